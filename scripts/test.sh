@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: a plain build, the whole suite
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency tests under
+# ThreadSanitizer, each in its own build folder. Fails on any failing test or report.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+bash scripts/setup.sh
+[ -x scripts/fetch_assets.sh ] && bash scripts/fetch_assets.sh
+
+JOBS="$(nproc)"
+WERROR=OFF
+if [ "${CI:-}" = "true" ]; then WERROR=ON; fi
+
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja -DSORVANE_WERROR="$WERROR" "$@"
+  cmake --build "$dir" -j "$JOBS"
+}
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_SUPPRESSIONS:+:suppressions=$TSAN_SUPPRESSIONS}"
+if [ -f "$ROOT/tests/tsan.supp" ]; then
+  export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$ROOT/tests/tsan.supp"
+fi
+if [ -f "$ROOT/tests/lsan.supp" ]; then
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+fi
+
+echo "== plain build =="
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd build && ctest --output-on-failure -j "$JOBS")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=address
+(cd build-asan && ctest --output-on-failure -j "$JOBS")
+
+echo "== ThreadSanitizer (concurrency tests) =="
+configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=thread
+(cd build-tsan && ctest --output-on-failure -j "$JOBS" -L concurrency)
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== bounded fuzz run =="
+  bash scripts/fuzz.sh
+fi
+
+echo "All test runs passed."
