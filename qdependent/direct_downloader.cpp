@@ -54,6 +54,7 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
     // Started before the request: the first period also covers connecting.
     timer.start(timeoutMs_);
 
