@@ -249,7 +249,7 @@ private slots:
             QCOMPARE(ReadFile(file), response.body);
         } else {
             QVERIFY(clock.elapsed() < 5000);
-            QVERIFY(!QFileInfo::exists(file));
+            QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList());  // no leftovers
             QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
                      QStringList{"[ERROR] operator(): failed: download timeout"});
         }
