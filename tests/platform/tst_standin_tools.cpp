@@ -158,6 +158,10 @@ private slots:
                                         << false;
         QTest::newRow("through a link out") << head + "F 644 4 Applications/out/evil\nevil\nE\n"
                                             << true;
+        // The good first member must not be written either: the package is refused whole.
+        QTest::newRow("link out after a good member")
+            << head + "F 644 4 etc/good\ngood\nF 644 4 Applications/out/evil\nevil\nE\n"
+            << true;
         QTest::newRow("damaged size") << head + "F 644 400 etc/x\nevil\nE\n" << false;
         QTest::newRow("no receipt") << QByteArray("sorvane-pkg 1\npayload\nE\n") << false;
         QTest::newRow("not a package") << QByteArray("xar!") << false;
