@@ -327,6 +327,30 @@ private slots:
         QCOMPARE(args(lines[1]), QStringList({"https://example.test/", "-a", ""}));
     }
 
+    void failuresCanBeInjected() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        SORVANE_FIXTURE({"receipt", mac.Root(), "org.a", "1.0"});
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "pkgutil", "--info"});
+        QCOMPARE(mac.Tool("usr/sbin/pkgutil", {"--pkgs"}).code, 0);
+        Run info = mac.Tool("usr/sbin/pkgutil", {"--info", "org.a"});
+        QVERIFY(info.code != 0);
+        QCOMPARE(info.out, QByteArray());
+
+        const QString image = mac.Scratch("v.dmg");
+        SORVANE_FIXTURE({"dmg", image, "--volume", "V"});
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"mount", "-nobrowse", image}).code, 0);
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "hdiutil", "detach"});
+        QVERIFY(mac.Tool("usr/bin/hdiutil", {"detach", mac.Path("Volumes/V")}).code != 0);
+        QVERIFY(QFileInfo(mac.Path("Volumes/V")).isDir());
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "hdiutil"});
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"detach", mac.Path("Volumes/V")}).code, 0);
+
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "find", "*"});
+        QVERIFY(mac.Tool("usr/bin/find", {mac.Path("Applications/"), "-type", "d", "-name", "x"})
+                    .code != 0);
+    }
+
     void toolsActOnlyInsideASimulatedMac() {
         // Run straight from the build folder with no simulated Mac named, the tools refuse.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
