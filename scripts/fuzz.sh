@@ -27,11 +27,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:halt_on_error=1:fast_unwind
 export LSAN_OPTIONS="suppressions=$ROOT/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+set +e
 build-fuzz/tests/fuzz/fuzz_json \
   -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   -print_final_stats=1 -dict=tests/fuzz/json.dict -artifact_prefix=build-fuzz/ \
-  "$WORK" tests/fuzz/corpus 2>&1 | tee build-fuzz/fuzz-json.log | grep -E '^(#|INFO: seed|stat::|==|SUMMARY)' | tail -n 20
-status="${PIPESTATUS[0]}"
+  "$WORK" tests/fuzz/corpus > build-fuzz/fuzz-json.log 2>&1
+status=$?
+set -e
+grep -E '^(INFO: seed|#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==|SUMMARY)' build-fuzz/fuzz-json.log | tail -n 20 || true
 if [ "$status" -ne 0 ]; then
   echo "fuzz_json: finding (exit $status); see build-fuzz/fuzz-json.log" >&2
   exit "$status"
