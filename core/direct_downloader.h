@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/callbacks.h"
+
+namespace Sorvane::Core {
+
+// Fetches a URL into a file; the engine's only way to download.
+class DirectDownloader {
+public:
+    virtual ~DirectDownloader() = default;
+    // 0 when the file was fetched and written, any other value on failure.
+    virtual int Download(const std::string& url, const std::filesystem::path& file,
+                         const ProgressCallback& progress) const = 0;
+    virtual void ClearCache(const std::string& url) const = 0;
+
+    static std::unique_ptr<DirectDownloader> Create();
+
+    // Downloads into the downloads folder under `fileName`; the file's path, or empty.
+    static std::filesystem::path DownloadFile(const std::string& url, const std::string& fileName,
+                                              const ProgressCallback& progress);
+};
+
+}  // namespace Sorvane::Core

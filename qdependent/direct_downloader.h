@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <memory>
+
+#include "core/direct_downloader.h"
+
+namespace Sorvane::QDependent {
+
+// HTTP GET into a file with percent progress and an inactivity time-out. Must be used on
+// the thread that made it.
+class DirectDownloader : public Core::DirectDownloader {
+public:
+    static constexpr int kTimeoutMs_ = 60000;
+
+    // `timeoutMs`: how long the transfer may go without progress before it is abandoned.
+    explicit DirectDownloader(int timeoutMs = kTimeoutMs_);
+    ~DirectDownloader() override;
+
+    int Download(const std::string& url, const std::filesystem::path& file,
+                 const Core::ProgressCallback& progress) const override;
+    void ClearCache(const std::string& url) const override;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    int timeoutMs_;
+};
+
+}  // namespace Sorvane::QDependent

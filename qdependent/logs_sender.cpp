@@ -1,0 +1,58 @@
+#include "qdependent/logs_sender.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <string>
+
+#include "core/global_holder.h"
+
+namespace Sorvane::QDependent {
+
+namespace {
+
+// Never logs: an upload must not produce lines to upload.
+void Upload(const std::string& address, const QString& text) {
+    QNetworkRequest request(QUrl(QString::fromStdString(address), QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.put(request, text.toUtf8());
+    if (!reply) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(LogsSender::kUploadTimeoutMs_);
+    if (!reply->isFinished()) {
+        loop.exec();
+    }
+    QObject::disconnect(reply, nullptr, &loop, nullptr);
+    if (!reply->isFinished()) {
+        reply->abort();
+    }
+    delete reply;
+}
+
+}  // namespace
+
+LogsSender::LogsSender() : worker_(std::make_unique<Core::Worker>()) {
+    worker_->Start();
+}
+
+LogsSender::~LogsSender() = default;
+
+void LogsSender::Send(const QString& text) {
+    std::string address = Core::GlobalHolder::LogsSendingUrl();
+    if (address.empty()) {
+        return;
+    }
+    worker_->Post([address = std::move(address), text] { Upload(address, text); }, false);
+}
+
+}  // namespace Sorvane::QDependent

@@ -1,0 +1,50 @@
+#include "tests/support/test_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "core/global_holder.h"
+#include "core/logger.h"
+
+namespace Sorvane::Test {
+
+std::unique_ptr<QTemporaryDir> UseTempDataDir() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid()) {
+        return nullptr;
+    }
+    QDir(dir->path()).mkdir(QStringLiteral("Downloads"));
+    Core::GlobalHolder::DataDir() = dir->path().toStdString();
+    Core::GlobalHolder::DownloadDir() = QDir(dir->path()).filePath("Downloads").toStdString();
+    Core::Logger::Enable(true);
+    return dir;
+}
+
+QStringList LogLines() {
+    QFile file(QString::fromStdString(Core::Logger::LogFilePath().u8string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+QStringList LogMessagesSince(int mark) {
+    static const QRegularExpression prefix(QStringLiteral("^\\[[^\\]]*\\] "));
+    QStringList out;
+    const QStringList lines = LogLines();
+    for (int i = mark; i < lines.size(); ++i) {
+        out << QString(lines[i]).remove(prefix);
+    }
+    return out;
+}
+
+QStringList LogMessages() {
+    return LogMessagesSince(0);
+}
+
+}  // namespace Sorvane::Test
