@@ -74,6 +74,7 @@ void TestPackageMacosInstall::initTestCase() {
     data_ = Sorvane::Test::UseTempDataDir();
     QVERIFY(data_);
     QVERIFY(mac_.Create({"grant"}));
+    mac_.KeepUntilExit();
     QVERIFY(QDir().mkpath(Www(QString())));
     QVERIFY(server_.Start(Www(QString())));
 }
