@@ -7,7 +7,9 @@ namespace Sorvane::Core {
 
 Worker::Worker() = default;
 
-Worker::~Worker() { Stop(); }
+Worker::~Worker() {
+    Stop();
+}
 
 void Worker::Start() {
     {
