@@ -42,6 +42,7 @@ private slots:
         data_ = Sorvane::Test::UseTempDataDir();
         QVERIFY(data_);
         QVERIFY(mac_.Create());
+        mac_.KeepUntilExit();
         QVERIFY(served_.isValid());
         QVERIFY(server_.Start(served_.path()));
 

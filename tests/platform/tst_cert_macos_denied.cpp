@@ -23,6 +23,7 @@ private slots:
         QVERIFY(data);
         Sorvane::Test::MacFixture mac;
         QVERIFY(mac.Create({QStringLiteral("cancel")}));
+        mac.KeepUntilExit();
         QTemporaryDir served;
         const QString cert = QDir(served.path()).filePath("root.der");
         QVERIFY(mac.Fixture({"cert", cert, "--cn", "Refused Root"}));
