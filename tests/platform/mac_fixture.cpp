@@ -74,6 +74,10 @@ bool MacFixture::AddTool(const QString& name, const QByteArray& script) const {
                                QFileDevice::ExeOwner);
 }
 
+bool MacFixture::RemoveTool(const QString& name) const {
+    return QFile::remove(wrappers_ + QLatin1Char('/') + name);
+}
+
 QList<QJsonObject> MacFixture::AuthorizationRecord() const {
     QList<QJsonObject> events;
     QFile file(At(QStringLiteral("var/db/standin/authorization/record.jsonl")));
