@@ -17,6 +17,9 @@ namespace Sorvane::Test {
 class MacFixture {
 public:
     bool Create(const QStringList& answers = {QStringLiteral("grant")});
+    // Keeps the folder until the process exits: the authorization of the run is freed at exit
+    // and records that in the simulated Mac it was granted for. Call before the first request.
+    void KeepUntilExit();
 
     QString Root() const { return root_; }
     // A path inside the simulated Mac, `relative` without a leading slash.

@@ -41,6 +41,7 @@ private slots:
     void unsignedPkgRefused();
     void imageWithApplication();
     void imageWithPkg();
+    void imageWithUnsignedPkgRefused();
     void imageMountFails();
     void finalDetachFails();
     void otherFileType_data();
@@ -73,6 +74,7 @@ void TestPackageMacosInstall::initTestCase() {
     data_ = Sorvane::Test::UseTempDataDir();
     QVERIFY(data_);
     QVERIFY(mac_.Create({"grant"}));
+    mac_.KeepUntilExit();
     QVERIFY(QDir().mkpath(Www(QString())));
     QVERIFY(server_.Start(Www(QString())));
 }
@@ -196,6 +198,26 @@ void TestPackageMacosInstall::imageWithPkg() {
              (QStringList{"-pkg", mac_.Root() + "/Volumes/Inner Disk/Inner.pkg", "-target",
                           mac_.Root() + "/"}));
     QVERIFY(!QFileInfo::exists(mac_.At("Volumes/Inner Disk")));
+}
+
+void TestPackageMacosInstall::imageWithUnsignedPkgRefused() {
+    QVERIFY(mac_.Fixture({"pkg", mac_.Scratch("Plain.pkg"), "--receipt", "org.plain=1.0"}));
+    QVERIFY(mac_.Fixture({"dmg", Www("Plain.dmg"), "--volume", "Plain", "--add",
+                          "Plain.pkg=" + mac_.Scratch("Plain.pkg")}));
+    const auto package =
+        MakePackage({"Plain.dmg", "/Volumes/Plain", "Plain.pkg", "org.plain", "", ""});
+    const int launches = mac_.Launches("/usr/sbin/installer").size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{"[ERROR] InstallPackage: package Plain.pkg is not signed by a trusted "
+                          "signer: Package \"Plain.pkg\": Status: no signature",
+                          "[ERROR] Installing: install package failed"}));
+    QCOMPARE(mac_.Launches("/usr/sbin/installer").size(), launches);
+    // Left mounted, like every failed installation from an image.
+    QVERIFY(QDir().exists(mac_.At("Volumes/Plain")));
 }
 
 void TestPackageMacosInstall::imageMountFails() {
