@@ -31,6 +31,7 @@ QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
     env.remove("SORVANE_PROBE_INIT");
     env.remove("SORVANE_PROBE_LOG_URL");
     env.remove("SORVANE_PROBE_QUIT_FILE");
+    env.remove("SORVANE_PROBE_TASK");
     return env;
 }
 
@@ -170,6 +171,34 @@ private slots:
             }
         }
         QVERIFY(probeLineSent);
+    }
+
+    // Quitting while an engine task runs: sending goes off when the loop ends, the running
+    // task completes before the process ends and its line reaches the file only; the task
+    // queued behind it never runs.
+    void quitWhileAnEngineTaskRuns() {
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_LOG_URL", server.Url("/signlog/"));
+        env.insert("SORVANE_PROBE_TASK", "1");
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 0);
+
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        QVERIFY2(file.contains("] [INFO] probe: running task done\n"), qPrintable(file));
+        QVERIFY(!file.contains("probe: queued task ran"));
+        for (const auto& request : server.Requests()) {
+            QVERIFY(!request.body.contains("probe: running task done"));
+        }
     }
 };
 
