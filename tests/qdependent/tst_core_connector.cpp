@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include <functional>
@@ -197,14 +200,70 @@ private slots:
         QCOMPARE(LogMessagesSince(mark), QStringList());
     }
 
-    void manualConfigurationWithoutBrowser() {
+    // The manual-configuration page opens in the chosen browser; without a browser or a page
+    // address the task only warns.
+    void manualConfiguration_data() {
+        QTest::addColumn<bool>("browser");
+        QTest::addColumn<QByteArray>("page");  // empty: the configuration names none
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("browser and page") << true << QByteArray("/manual") << true;
+        QTest::newRow("no browser") << false << QByteArray("/manual") << false;
+        QTest::newRow("no page") << true << QByteArray() << false;
+    }
+    void manualConfiguration() {
+        QFETCH(bool, browser);
+        QFETCH(QByteArray, page);
+        QFETCH(bool, opened);
+        if (page.isEmpty()) {
+            world_.ServeConfig("{}");
+        }
         LoadConfiguration();
         GlobalHolder::ChosenWebBrowser().reset();
+        if (browser) {
+            CoreConnector::SetWebBrowser(Sorvane::Core::WebBrowser::Type::kFirefox);
+            QVERIFY(GlobalHolder::ChosenWebBrowser());
+        }
         const int mark = LogLines().size();
         bridge_->ConfigManually();
         QVERIFY(Drain());
         QCOMPARE(log_->Events(), QStringList());
-        QCOMPARE(LogMessagesSince(mark), QStringList{"[WARN] operator(): no browser or link"});
+        const QString record = world_.Mac().Path("var/db/standin/open.jsonl");
+        if (opened) {
+            QTRY_VERIFY(QFileInfo(record).size() > 0);
+            QFile file(record);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonArray args = QJsonDocument::fromJson(file.readLine())["arguments"].toArray();
+            QCOMPARE(args.toVariantList(),
+                     QVariantList({world_.Server().Url(page), "-a", "Firefox"}));
+            QVERIFY(!LogMessagesSince(mark).contains("[WARN] operator(): no browser or link"));
+        } else {
+            QCOMPARE(LogMessagesSince(mark), QStringList{"[WARN] operator(): no browser or link"});
+            QTest::qWait(200);
+            QVERIFY(!QFileInfo::exists(record));
+        }
+        GlobalHolder::ChosenWebBrowser().reset();
+    }
+
+    // The chosen browser is replaced only by a different type that binds; the same type keeps
+    // the very handle.
+    void setWebBrowser() {
+        using Type = Sorvane::Core::WebBrowser::Type;
+        GlobalHolder::ChosenWebBrowser().reset();
+        CoreConnector::SetWebBrowser(Type::kOpera);
+        const auto opera = GlobalHolder::ChosenWebBrowser();
+        QVERIFY(opera);
+        QCOMPARE(opera->GetType(), Type::kOpera);
+        QCOMPARE(opera->Name(), std::string("Opera"));
+
+        CoreConnector::SetWebBrowser(Type::kOpera);
+        QCOMPARE(GlobalHolder::ChosenWebBrowser(), opera);
+        CoreConnector::SetWebBrowser(static_cast<Type>(42));
+        QCOMPARE(GlobalHolder::ChosenWebBrowser(), opera);
+
+        CoreConnector::SetWebBrowser(Type::kAtom);
+        QCOMPARE(GlobalHolder::ChosenWebBrowser()->GetType(), Type::kAtom);
+        QCOMPARE(GlobalHolder::ChosenWebBrowser()->Name(), std::string("Атом"));
+        GlobalHolder::ChosenWebBrowser().reset();
     }
 
     // ClearTasks while the first package's task runs: it completes and reports, the dropped
