@@ -24,6 +24,7 @@
 #include "qdependent/resource_loader.h"
 #include "tests/platform/simulated_mac.h"
 #include "tests/support/http_server.h"
+#include "tests/support/test_log.h"
 
 namespace Sorvane::Test {
 
@@ -169,16 +170,11 @@ inline const char kCfgPath[] = "/api/resources/download/mac_config";
 class BridgeWorld {
 public:
     bool Start() {
-        dataDir_ = std::make_unique<QTemporaryDir>();
+        dataDir_ = UseTempDataDir();
         www_ = std::make_unique<QTemporaryDir>();
-        if (!dataDir_->isValid() || !www_->isValid()) {
+        if (!dataDir_ || !www_->isValid()) {
             return false;
         }
-        const QString data = dataDir_->path();
-        QDir(data).mkdir("Downloads");
-        Core::GlobalHolder::DataDir() = data.toStdString();
-        Core::GlobalHolder::DownloadDir() = QDir(data).filePath("Downloads").toStdString();
-        Core::Logger::Enable(true);
         QDependent::ResourceLoader::RegisterMetatypes();
         if (!server_.Start(www_->path())) {
             return false;
