@@ -241,6 +241,32 @@ private slots:
         GlobalHolder::ChosenWebBrowser().reset();
     }
 
+    // The browser check with a configuration: the download address of a browser that is too
+    // old and must be replaced, empty otherwise (the macOS browser reports version 15.4).
+    void browserCheck_data() {
+        using Type = Sorvane::Core::WebBrowser::Type;
+        QTest::addColumn<Type>("browser");
+        QTest::addColumn<QString>("address");  // a path on the local server, or empty
+        QTest::newRow("too old, must be replaced")
+            << Type::kGoogleChrome << "/browsers/googlechrome.dmg";
+        QTest::newRow("too old, may stay") << Type::kYandex << QString();
+        QTest::newRow("new enough") << Type::kSafari << QString();
+    }
+    void browserCheck() {
+        using Type = Sorvane::Core::WebBrowser::Type;
+        QFETCH(Type, browser);
+        QFETCH(QString, address);
+        LoadConfiguration();
+        CoreConnector::SetWebBrowser(browser);
+        bridge_->CheckBrowser();
+        bridge_->CheckBrowserForInstall();
+        QVERIFY(Drain());
+        GlobalHolder::ChosenWebBrowser().reset();
+        const QString url = address.isEmpty() ? QString() : world_.Server().Url(address);
+        QCOMPARE(log_->Events(),
+                 QStringList({"BrowserChecked " + url, "BrowserForInstallChecked false"}));
+    }
+
     // The chosen browser is replaced only by a different type that binds; the same type keeps
     // the very handle.
     void setWebBrowser() {
