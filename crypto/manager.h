@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/cert.h"
+#include "crypto/status.h"
+
+namespace Sorvane::Crypto {
+
+// The certificate operations. Every call gets its own backend (and record), logs each step
+// and keeps nothing afterwards; backend failures come back as results, never as exceptions.
+class Manager {
+public:
+    std::vector<std::shared_ptr<Cert>> EnumCertsOnSmartCards() const;
+    std::vector<std::shared_ptr<Cert>> EnumCertsOfSysUserStore() const;
+    // Records with a private key from both of the above, one per serial-number text (the
+    // first one found wins), in ascending text order.
+    std::vector<std::shared_ptr<Cert>> EnumCertsWithPrivateKey() const;
+
+    Status AddCertToStore(const Cert& cert, StoreType store) const;
+    // Downloads the certificate into the downloads folder, reads it and adds it.
+    Status AddCertToStore(const std::string& url, StoreType store) const;
+};
+
+}  // namespace Sorvane::Crypto
