@@ -1,0 +1,28 @@
+#pragma once
+
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+namespace Sorvane::Branch {
+
+// The GUI's shared push-button looks and its one soft drop shadow for raised cards.
+class Styles {
+public:
+    enum ButtonStyle : int {
+        kPrimary = 0,
+        kLink = 1,
+        kPlain = 2,
+    };
+
+    Styles() = delete;
+
+    // Replaces the button's whole style sheet and gives it the pointing-hand cursor.
+    // Null buttons and values outside the enumeration are ignored.
+    static void SetStyle(QPushButton* button, ButtonStyle style);
+    static void SetStyle(QScrollArea* area);
+    // Installs a new shadow effect; the widget owns it and drops any earlier effect.
+    static void SetShadow(QWidget* widget);
+};
+
+}  // namespace Sorvane::Branch
