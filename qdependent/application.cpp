@@ -1,10 +1,21 @@
 #include "qdependent/application.h"
 
+#include <utility>
+
+#include "core/global_holder.h"
+
 namespace Sorvane::QDependent {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    Core::GlobalHolder::GetWorker().Start();
+}
 
-Application::~Application() = default;
+Application::~Application() {
+    // The running task completes and the queue is dropped before the window, and with it the
+    // engine bridge, goes; so no task holds the bridge when it is released.
+    Core::GlobalHolder::GetWorker().Stop();
+    mainWindow_.reset();
+}
 
 void Application::InvokeOnMainThread(std::function<void()> task) {
     // The GUI thread's event dispatcher is the context: a direct call on that thread,

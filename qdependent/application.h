@@ -9,17 +9,28 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
+
+#include "qdependent/main_window.h"
 
 namespace Sorvane::QDependent {
 
-// The program's application object; owns the GUI thread's event loop.
+// The program's application object; owns the GUI thread's event loop. Its construction
+// starts the engine worker; Prepare sets up identifiers, folders, the log file and the
+// preselected browser and shows the window; its destruction stops the worker before the
+// window (and with it the engine bridge) goes.
 class Application : public QApplication {
     Q_OBJECT
 
 public:
+    // Qt keeps a reference to argc, so it must outlive the application (main's own variable).
     Application(int& argc, char** argv);
     ~Application() override;
+
+    // 0 when the main window was made, initialised and shown; 1 otherwise. Throws
+    // std::filesystem::filesystem_error when a data folder cannot be created.
+    int Prepare();
 
     // Runs fn on the GUI thread. With no delay it runs at once when called on the GUI
     // thread and is queued otherwise; with a delay a one-shot timer of the calling thread
@@ -42,6 +53,8 @@ public:
 
 private:
     static void InvokeOnMainThread(std::function<void()> task);
+
+    std::unique_ptr<MainWindow> mainWindow_;
 };
 
 }  // namespace Sorvane::QDependent

@@ -1,0 +1,74 @@
+// Application::Prepare, the start-up sequence. Kept apart from the rest of Application because
+// it calls the main-window factory, which the GUI layer defines: code that only needs the
+// application object (PostToMainThread) links without a window.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/global_holder.h"
+#include "core/logger.h"
+#include "core/system_info_collector.h"
+#include "core/web_browser.h"
+#include "qdependent/application.h"
+#include "qdependent/resource_loader.h"
+
+namespace Sorvane::QDependent {
+
+namespace {
+
+// Creates one folder level; an existing folder is fine, any other failure throws.
+std::filesystem::path MakeFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directory(path);
+    return path;
+}
+
+void PrepareSystem() {
+    const std::unique_ptr<Core::SystemInfoCollector> info = Core::SystemInfoCollector::Create();
+    if (!info) {
+        return;
+    }
+    Core::GlobalHolder::AdminRigths() = info->AdminRights();
+    Core::GlobalHolder::Guid() = info->GenerateGuid();
+    Core::GlobalHolder::Fingerprint() = info->GetMachineFingerprint();
+    Core::GlobalHolder::DataDir() = MakeFolder(info->GetAppDataDir() / "Sorvane");
+    Core::GlobalHolder::DownloadDir() = MakeFolder(Core::GlobalHolder::DataDir() / "Downloads");
+}
+
+// The run's identity goes to the log file only: sending is not on yet, and the line is not
+// marked for sending either.
+void LogSystem() {
+    std::string line;
+    line.reserve(128);
+    line += "Guid: ";
+    line += Core::GlobalHolder::Guid();
+    line += " Fingerprint: ";
+    line += Core::GlobalHolder::Fingerprint();
+    Core::Logger::Log(line, Core::Logger::Level::kTrace, false);
+}
+
+}  // namespace
+
+int Application::Prepare() {
+    PrepareSystem();
+    ResourceLoader::RegisterMetatypes();
+    Core::GlobalHolder::SetApp(this);
+    Core::Logger::Enable(true);
+    LogSystem();
+
+    std::unique_ptr<Core::WebBrowser> browser = Core::WebBrowser::Create();
+    if (browser && browser->Init(Core::WebBrowser::Type::kNone)) {
+        Core::GlobalHolder::ChosenWebBrowser() = std::move(browser);
+    }
+
+    const Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    mainWindow_ = MainWindow::Create(nullptr, flags);
+    if (mainWindow_ && mainWindow_->Init()) {
+        mainWindow_->show();
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace Sorvane::QDependent
