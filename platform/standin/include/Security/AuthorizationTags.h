@@ -1,0 +1,4 @@
+// Stand-in for the names of Authorization Services' rights.
+#pragma once
+
+#define kAuthorizationRightExecute "system.privilege.admin"

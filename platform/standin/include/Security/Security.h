@@ -1,0 +1,9 @@
+// Stand-in umbrella header of the Security framework subset.
+#pragma once
+
+#include <Security/Authorization.h>
+#include <Security/AuthorizationTags.h>
+#include <Security/SecBase.h>
+#include <Security/SecCertificate.h>
+#include <Security/SecItem.h>
+#include <Security/SecKeychain.h>

@@ -1,0 +1,190 @@
+// Security framework certificates of the stand-in, parsed with OpenSSL.
+#include <Security/Security.h>
+
+#include <ctime>
+
+#include <openssl/asn1.h>
+
+#include "platform/standin/src/cf_types.h"
+#include "platform/standin/src/sec_types.h"
+#include "platform/standin/x509_file.h"
+
+using namespace Sorvane::Standin;
+
+bool SorvaneSecCertificate::Equals(const CFObject& other) const {
+    return other.Kind() == kCFKindCertificate &&
+           static_cast<const SorvaneSecCertificate&>(other).der == der;
+}
+
+namespace {
+
+SorvaneSecCertificate* CertificateOf(SecCertificateRef ref) {
+    return As<SorvaneSecCertificate>(ref, kCFKindCertificate);
+}
+
+QByteArray NameDer(X509_NAME* name) {
+    unsigned char* buffer = nullptr;
+    const int length = i2d_X509_NAME(name, &buffer);
+    if (length <= 0) {
+        return QByteArray();
+    }
+    QByteArray der(reinterpret_cast<const char*>(buffer), length);
+    OPENSSL_free(buffer);
+    return der;
+}
+
+// The content bytes of a DER TLV, without its tag and length.
+QByteArray ContentOf(const QByteArray& tlv) {
+    if (tlv.size() < 2) {
+        return QByteArray();
+    }
+    const auto first = static_cast<unsigned char>(tlv.at(1));
+    const int header = first < 0x80 ? 2 : 2 + (first & 0x7f);
+    return tlv.mid(header);
+}
+
+bool AbsoluteTimeOf(const ASN1_TIME* time, double* at) {
+    struct tm parts {};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
+        return false;
+    }
+    *at = static_cast<double>(timegm(&parts)) - kCFAbsoluteTimeIntervalSince1970;
+    return true;
+}
+
+CFDictionaryRef DateProperty(const char* label, double at) {
+    CFMutableDictionaryRef property = CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFNumberRef number = MakeNumber(at);
+    CFStringRef text = MakeString(QString::fromUtf8(label));
+    CFDictionarySetValue(property, kSecPropertyKeyType, kSecPropertyTypeDate);
+    CFDictionarySetValue(property, kSecPropertyKeyLabel, text);
+    CFDictionarySetValue(property, kSecPropertyKeyValue, number);
+    CFRelease(number);
+    CFRelease(text);
+    return property;
+}
+
+}  // namespace
+
+extern "C" {
+
+const CFStringRef kSecOIDX509V1ValidityNotBefore = CFSTR("2.5.4.x509.validity.notBefore");
+const CFStringRef kSecOIDX509V1ValidityNotAfter = CFSTR("2.5.4.x509.validity.notAfter");
+const CFStringRef kSecOIDCommonName = CFSTR("2.5.4.3");
+const CFStringRef kSecPropertyKeyType = CFSTR("type");
+const CFStringRef kSecPropertyKeyLabel = CFSTR("label");
+const CFStringRef kSecPropertyKeyValue = CFSTR("value");
+const CFStringRef kSecPropertyTypeDate = CFSTR("date");
+const CFStringRef kSecPropertyTypeString = CFSTR("string");
+
+CFTypeID SecCertificateGetTypeID(void) {
+    return kCFKindCertificate;
+}
+
+SecCertificateRef SecCertificateCreateWithData(CFAllocatorRef, CFDataRef data) {
+    const QByteArray der = DataOf(data);
+    X509Ptr parsed = ParseDer(der);
+    if (!parsed) {
+        return nullptr;
+    }
+    return new SorvaneSecCertificate(std::move(parsed), der);
+}
+
+CFDataRef SecCertificateCopyData(SecCertificateRef certificate) {
+    auto* object = CertificateOf(certificate);
+    return object ? MakeData(object->der) : nullptr;
+}
+
+OSStatus SecCertificateCopyCommonName(SecCertificateRef certificate, CFStringRef* commonName) {
+    auto* object = CertificateOf(certificate);
+    if (object == nullptr || commonName == nullptr) {
+        return errSecParam;
+    }
+    *commonName = nullptr;
+    X509_NAME* name = X509_get_subject_name(object->x509.get());
+    if (X509_NAME_get_index_by_NID(name, NID_commonName, -1) < 0) {
+        return errSecNoSuchAttr;
+    }
+    *commonName = MakeString(CommonNameOf(object->x509.get()));
+    return errSecSuccess;
+}
+
+CFDataRef SecCertificateCopySerialNumberData(SecCertificateRef certificate, CFErrorRef* error) {
+    if (error) {
+        *error = nullptr;
+    }
+    auto* object = CertificateOf(certificate);
+    if (object == nullptr) {
+        if (error) {
+            *error = new SorvaneCFError(errSecParam);
+        }
+        return nullptr;
+    }
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(object->x509.get());
+    unsigned char* buffer = nullptr;
+    const int length = i2d_ASN1_INTEGER(const_cast<ASN1_INTEGER*>(serial), &buffer);
+    if (length <= 0) {
+        return MakeData(QByteArray());
+    }
+    QByteArray tlv(reinterpret_cast<const char*>(buffer), length);
+    OPENSSL_free(buffer);
+    return MakeData(ContentOf(tlv));
+}
+
+CFDataRef SecCertificateCopyNormalizedIssuerSequence(SecCertificateRef certificate) {
+    auto* object = CertificateOf(certificate);
+    return object ? MakeData(NameDer(X509_get_issuer_name(object->x509.get()))) : nullptr;
+}
+
+CFDataRef SecCertificateCopyNormalizedSubjectSequence(SecCertificateRef certificate) {
+    auto* object = CertificateOf(certificate);
+    return object ? MakeData(NameDer(X509_get_subject_name(object->x509.get()))) : nullptr;
+}
+
+CFDictionaryRef SecCertificateCopyValues(SecCertificateRef certificate, CFArrayRef keys,
+                                         CFErrorRef* error) {
+    if (error) {
+        *error = nullptr;
+    }
+    auto* object = CertificateOf(certificate);
+    if (object == nullptr) {
+        if (error) {
+            *error = new SorvaneCFError(errSecParam);
+        }
+        return nullptr;
+    }
+    CFMutableDictionaryRef values = CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    auto wanted = [keys](CFStringRef key) {
+        if (keys == nullptr) {
+            return true;
+        }
+        for (CFIndex i = 0; i < CFArrayGetCount(keys); ++i) {
+            if (CFEqual(CFArrayGetValueAtIndex(keys, i), key)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const struct {
+        CFStringRef key;
+        const char* label;
+        const ASN1_TIME* time;
+    } dates[] = {
+        {kSecOIDX509V1ValidityNotBefore, "Not Valid Before",
+         X509_get0_notBefore(object->x509.get())},
+        {kSecOIDX509V1ValidityNotAfter, "Not Valid After", X509_get0_notAfter(object->x509.get())},
+    };
+    for (const auto& date : dates) {
+        double at = 0;
+        if (wanted(date.key) && AbsoluteTimeOf(date.time, &at)) {
+            CFDictionaryRef property = DateProperty(date.label, at);
+            CFDictionarySetValue(values, date.key, property);
+            CFRelease(property);
+        }
+    }
+    return values;
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// The simulated Mac: a folder standing for a Mac's root, where the stand-in keeps its state.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Sorvane::Standin {
+
+// Locations relative to the root of a simulated Mac.
+inline constexpr char kMarkerFile[] = "var/db/standin/sysroot";
+inline constexpr char kKeychainFile[] = "Library/Keychains/System.keychain";
+inline constexpr char kReceiptsFile[] = "var/db/receipts/receipts.db";
+inline constexpr char kMountsFile[] = "var/db/standin/mounts";
+inline constexpr char kAnswersFile[] = "var/db/standin/authorization/answers";
+inline constexpr char kRecordFile[] = "var/db/standin/authorization/record.jsonl";
+inline constexpr char kRegistryFile[] = "var/db/standin/launchservices/registry";
+inline constexpr char kQueryFailFile[] = "var/db/standin/launchservices/fail";
+inline constexpr char kNameFailFile[] = "var/db/standin/launchservices/fail-display-name";
+inline constexpr char kOpenRecordFile[] = "var/db/standin/open.jsonl";
+inline constexpr char kCryptoConfigFile[] = "etc/opt/cprocsp/config.json";
+inline constexpr char kSysrootVariable[] = "SORVANE_SYSROOT";
+// Set by AuthorizationExecuteWithPrivileges for the tools it starts.
+inline constexpr char kPrivilegedVariable[] = "SORVANE_STANDIN_PRIVILEGED";
+
+// The canonical root named by SORVANE_SYSROOT; empty when unset or not a simulated Mac.
+QString SysrootFromEnvironment();
+// The nearest folder at or above `path` that is a simulated Mac; empty when there is none.
+QString SysrootContaining(const QString& path);
+bool IsSysroot(const QString& root);
+QString InSysroot(const QString& root, const char* relative);
+// Whether `path`, with symbolic links resolved, lies inside the root (or is the root).
+bool IsInside(const QString& root, const QString& path);
+
+// Writes the whole file under a temporary name in its folder and renames it into place, so a
+// crash leaves either the old or the new contents. Creates missing parent folders.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Appends one line with a single write; the file is created when missing.
+bool AppendLine(const QString& path, const QByteArray& line);
+
+}  // namespace Sorvane::Standin

@@ -1,0 +1,41 @@
+#include "platform/standin/tools/tool.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "platform/standin/sysroot.h"
+
+namespace Sorvane::Standin {
+
+QString ToolSysroot() {
+    const QString own =
+        SysrootContaining(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return own.isEmpty() ? SysrootFromEnvironment() : own;
+}
+
+bool IsPrivileged() {
+    return qEnvironmentVariable(kPrivilegedVariable) == QLatin1String("1");
+}
+
+QStringList ToolArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromUtf8(argv[i]);
+    }
+    return arguments;
+}
+
+void Out(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+}
+
+int Fail(const char* tool, const QString& message) {
+    std::fflush(stdout);
+    const QByteArray bytes = QByteArray(tool) + ": " + message.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
+    return 1;
+}
+
+}  // namespace Sorvane::Standin

@@ -1,0 +1,101 @@
+// Test helper: a simulated Mac in a temporary folder, built by the real fixture tool, and a way
+// to run programs (the fixture, the simulated Mac's tools) as child processes.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace Sorvane::Tests {
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    QStringList Lines() const {
+        QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty()) {
+            lines.removeLast();
+        }
+        return lines;
+    }
+};
+
+inline QString FixtureTool() {
+    return QStringLiteral(SORVANE_FIXTURE_EXE);
+}
+
+inline Run RunProgram(const QString& program, const QStringList& args,
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Run run;
+    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
+        run.err = process.errorString().toUtf8();
+        return run;
+    }
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+inline Run Fixture(const QStringList& args) {
+    return RunProgram(FixtureTool(), args);
+}
+
+// Fails the calling test function when the fixture tool fails.
+#define SORVANE_FIXTURE(...)                                                              \
+    do {                                                                                  \
+        const ::Sorvane::Tests::Run fixtureRun_ = ::Sorvane::Tests::Fixture(__VA_ARGS__); \
+        QVERIFY2(fixtureRun_.code == 0, fixtureRun_.err.constData());                     \
+    } while (false)
+
+class SimulatedMac {
+public:
+    // Creates the simulated Mac and names it in this process's SORVANE_SYSROOT, so the stand-in
+    // library calls of the test act on it.
+    explicit SimulatedMac(const QStringList& createOptions = {}) {
+        root_ = dir_.path() + QStringLiteral("/mac");
+        created_ = Fixture(QStringList{QStringLiteral("create"), root_} + createOptions);
+        qputenv("SORVANE_SYSROOT", root_.toUtf8());
+    }
+    ~SimulatedMac() { qunsetenv("SORVANE_SYSROOT"); }
+
+    bool Ok() const { return created_.code == 0; }
+    const QByteArray& Error() const { return created_.err; }
+    const QString& Root() const { return root_; }
+    QString Path(const QString& relative) const { return root_ + QLatin1Char('/') + relative; }
+    // A scratch folder next to (not inside) the simulated Mac.
+    QString Scratch(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+
+    QProcessEnvironment Environment(bool privileged = false) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SORVANE_SYSROOT"), root_);
+        env.insert(QStringLiteral("PATH"), Path(QStringLiteral("usr/bin")) + QLatin1Char(':') +
+                                               Path(QStringLiteral("usr/sbin")) + QLatin1Char(':') +
+                                               env.value(QStringLiteral("PATH")));
+        if (privileged) {
+            env.insert(QStringLiteral("SORVANE_STANDIN_PRIVILEGED"), QStringLiteral("1"));
+        } else {
+            env.remove(QStringLiteral("SORVANE_STANDIN_PRIVILEGED"));
+        }
+        return env;
+    }
+    // Runs a tool of the simulated Mac (a path relative to its root, like "usr/sbin/pkgutil").
+    Run Tool(const QString& relative, const QStringList& args, bool privileged = false) const {
+        return RunProgram(Path(relative), args, Environment(privileged));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString root_;
+    Run created_;
+};
+
+}  // namespace Sorvane::Tests

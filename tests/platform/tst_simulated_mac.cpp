@@ -1,0 +1,150 @@
+// End to end on a simulated Mac: a signed package installed by the installer tool through
+// Authorization Services is found by pkgutil, and a root certificate added by the security
+// tool is found again by a keychain query, the way the macOS layer does both.
+#include <Security/Security.h>
+
+#include <QFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/standin/authorization_record.h"
+#include "simulated_mac.h"
+
+using Sorvane::Tests::RunProgram;
+using Sorvane::Tests::SimulatedMac;
+
+namespace {
+
+// Runs a tool with administrator rights the way the macOS layer does and returns its output.
+QByteArray RunPrivileged(AuthorizationRef ref, const QString& tool, const QStringList& args,
+                         OSStatus* status) {
+    std::vector<QByteArray> storage;
+    for (const QString& a : args) {
+        storage.push_back(a.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (auto& s : storage) {
+        argv.push_back(s.data());
+    }
+    argv.push_back(nullptr);
+    FILE* pipe = nullptr;
+    const QByteArray path = tool.toUtf8();
+    *status = AuthorizationExecuteWithPrivileges(ref, path.constData(), kAuthorizationFlagDefaults,
+                                                 argv.data(), &pipe);
+    QByteArray output;
+    if (pipe) {
+        QFile file;
+        file.open(pipe, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        output = file.readAll();
+        file.close();
+        fclose(pipe);
+    }
+    return output;
+}
+
+}  // namespace
+
+class TstSimulatedMac : public QObject {
+    Q_OBJECT
+
+private slots:
+    void installsSignedPackageAndAddsRootCertificate() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        // Bare tool names resolve in the simulated Mac first, as the macOS layer expects.
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", mac.Environment().value(QStringLiteral("PATH")).toUtf8());
+
+        const QString signer = mac.Scratch(QStringLiteral("developer.der"));
+        const QString app = mac.Scratch(QStringLiteral("Tool.app"));
+        const QString pkg = mac.Scratch(QStringLiteral("Tool.pkg"));
+        SORVANE_FIXTURE({"cert", signer, "--cn", "Sorvane Developer"});
+        SORVANE_FIXTURE({"app", app});
+        SORVANE_FIXTURE({"pkg", pkg, "--receipt", "org.sorvane.tool=2.5.1", "--add",
+                         "Applications/Tool.app=" + app, "--sign-cert", signer, "--sign-key",
+                         signer + ".key"});
+        QCOMPARE(RunProgram(QStringLiteral("pkgutil"), {"--check-signature", pkg}).code, 0);
+
+        AuthorizationItem right = {kAuthorizationRightExecute, 0, nullptr, 0};
+        AuthorizationRights rights = {1, &right};
+        AuthorizationRef ref = nullptr;
+        QCOMPARE(AuthorizationCreate(
+                     &rights, kAuthorizationEmptyEnvironment,
+                     kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights, &ref),
+                 errAuthorizationSuccess);
+        QVERIFY(ref != nullptr);
+
+        OSStatus status = -1;
+        const QByteArray installOutput = RunPrivileged(ref, mac.Path("usr/sbin/installer"),
+                                                       {"-pkg", pkg, "-target", "/"}, &status);
+        QCOMPARE(status, errAuthorizationSuccess);
+        QVERIFY2(installOutput.contains("The install was successful."), installOutput.constData());
+        QVERIFY(QFile::exists(mac.Path("Applications/Tool.app/Contents/Info.plist")));
+
+        const auto pkgs = RunProgram(QStringLiteral("pkgutil"), {"--pkgs"});
+        QCOMPARE(pkgs.code, 0);
+        QVERIFY(pkgs.Lines().contains(QStringLiteral("org.sorvane.tool")));
+        const auto info = RunProgram(QStringLiteral("pkgutil"), {"--info", "org.sorvane.tool"});
+        QCOMPARE(info.code, 0);
+        QVERIFY2(info.Lines().contains(QStringLiteral("version: 2.5.1")), info.out.constData());
+
+        const QString rootCert = mac.Scratch(QStringLiteral("root.der"));
+        SORVANE_FIXTURE({"cert", rootCert, "--cn", "Sorvane Root CA"});
+        const QString keychain = mac.Path("Library/Keychains/System.keychain");
+        const QByteArray securityOutput = RunPrivileged(
+            ref, mac.Path("usr/bin/security"),
+            {"add-trusted-cert", "-d", "-r", "trustRoot", "-k", keychain, rootCert}, &status);
+        QCOMPARE(status, errAuthorizationSuccess);
+        QCOMPARE(securityOutput, QByteArray());
+
+        SecKeychainRef system = nullptr;
+        QCOMPARE(SecKeychainOpen(keychain.toUtf8().constData(), &system), errSecSuccess);
+        const void* keychains[] = {system};
+        CFArrayRef searchList =
+            CFArrayCreate(kCFAllocatorDefault, keychains, 1, &kCFTypeArrayCallBacks);
+        CFMutableDictionaryRef query =
+            CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                      &kCFTypeDictionaryValueCallBacks);
+        CFDictionarySetValue(query, kSecClass, kSecClassCertificate);
+        CFDictionarySetValue(query, kSecReturnRef, kCFBooleanTrue);
+        CFDictionarySetValue(query, kSecMatchSearchList, searchList);
+        CFDictionarySetValue(query, kSecAttrCanVerify, kCFBooleanTrue);
+        CFDictionarySetValue(query, kSecMatchLimit, kSecMatchLimitAll);
+        CFTypeRef result = nullptr;
+        QCOMPARE(SecItemCopyMatching(query, &result), errSecSuccess);
+        QCOMPARE(CFGetTypeID(result), CFArrayGetTypeID());
+        auto found = static_cast<CFArrayRef>(result);
+        QCOMPARE(CFArrayGetCount(found), CFIndex(1));
+        auto certificate =
+            static_cast<SecCertificateRef>(const_cast<void*>(CFArrayGetValueAtIndex(found, 0)));
+        CFDataRef der = SecCertificateCopyData(certificate);
+        QFile file(rootCert);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(CFDataGetBytePtr(der)),
+                            int(CFDataGetLength(der))),
+                 file.readAll());
+        CFRelease(der);
+        CFRelease(result);
+        CFRelease(query);
+        CFRelease(searchList);
+        CFRelease(system);
+
+        QCOMPARE(AuthorizationFree(ref, kAuthorizationFlagDestroyRights), errAuthorizationSuccess);
+        // One question for the whole run, two privileged launches, one release of the rights.
+        const auto record = Sorvane::Standin::ReadAuthorizationRecord(mac.Root());
+        QStringList events;
+        for (const auto& e : record) {
+            events << e.event;
+        }
+        QCOMPARE(events, QStringList({"request", "launch", "launch", "free"}));
+        QCOMPARE(record[0].flags, 3u);
+        QCOMPARE(record[1].arguments, QStringList({"-pkg", pkg, "-target", "/"}));
+        QCOMPARE(record[3].flags, 8u);
+        qputenv("PATH", oldPath);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSimulatedMac)
+#include "tst_simulated_mac.moc"
