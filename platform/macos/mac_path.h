@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace Sorvane::Platform {
+
+// Where an absolute macOS path lies on this host. On a Mac it is the path itself; a stand-in
+// build puts it below the simulated Mac named by SORVANE_SYSROOT. Every absolute macOS path
+// this layer hands to a tool, a framework call or a process goes through here; log lines keep
+// the unmapped form.
+QString MacPath(const QString& path);
+
+}  // namespace Sorvane::Platform

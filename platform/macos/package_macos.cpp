@@ -1,0 +1,446 @@
+#include "platform/macos/package_macos.h"
+
+#include <QDebug>
+#include <QList>
+#include <QStringList>
+#include <QTextCodec>
+
+#include <cassert>
+#include <charconv>
+#include <cstdint>
+
+#include "core/logger.h"
+#include "platform/macos/authorization.h"
+#include "platform/macos/mac_path.h"
+#include "platform/macos/tool_run.h"
+
+namespace Sorvane::Core {
+
+std::unique_ptr<Package> Package::Create() {
+    return std::make_unique<Platform::Package>();
+}
+
+}  // namespace Sorvane::Core
+
+namespace Sorvane::Platform {
+
+namespace {
+
+using Core::Status;
+using Level = Core::Logger::Level;
+using Step = Core::Logger::Status;
+
+constexpr char kDetection[] = "Detection: ";
+constexpr char kVersionCheck[] = "VersionCheck: ";
+constexpr char kInstalling[] = "Installing: ";
+constexpr char kInstallPackage[] = "InstallPackage: ";
+constexpr char kTrustedSites[] = "CryptoProPlugAddTrustedSites";
+constexpr char kApplications[] = "/Applications/";
+constexpr char kVolumes[] = "Volumes";
+constexpr char kInstallerTool[] = "/usr/sbin/installer";
+constexpr char kCpconfigTool[] = "/opt/cprocsp/sbin/cpconfig";
+
+void Log(const std::string& text, Level level) {
+    Core::Logger::Log(text, level, true);
+}
+
+void LogStep(const std::string& text, Step step) {
+    Core::Logger::Log(text, step, true);
+}
+
+// The part of the path's last component from its last dot on, compared case-sensitively.
+std::string Extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::string::size_type dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool EndsInApp(const std::filesystem::path& path) {
+    return Extension(path) == ".app";
+}
+
+// A configuration value that would reach a tool as an option instead of an operand.
+bool LooksLikeOption(const std::string& value) {
+    return !value.empty() && value.front() == '-';
+}
+
+bool HasDotDot(const std::filesystem::path& path) {
+    for (const std::filesystem::path& part : path) {
+        if (part == "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An absolute path strictly below /Volumes/, with no "." or ".." component.
+bool IsVolumePath(const std::filesystem::path& path) {
+    auto part = path.begin();
+    if (part == path.end() || *part != "/") {
+        return false;
+    }
+    if (++part == path.end() || *part != kVolumes) {
+        return false;
+    }
+    bool named = false;
+    for (++part; part != path.end(); ++part) {
+        if (*part == "." || *part == "..") {
+            return false;
+        }
+        named = named || !part->empty();
+    }
+    return named;
+}
+
+std::uint64_t VersionPiece(const QByteArray& piece) {
+    std::uint64_t value = 0;
+    const char* begin = piece.constData();
+    const char* end = begin + piece.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, value, 10);
+    if (piece.isEmpty() || ec != std::errc() || ptr != end) {
+        return 0;
+    }
+    return value;
+}
+
+// Compares dotted versions number by number; the shorter one counts as padded with zeros.
+bool VersionReaches(const QByteArray& installed, const QByteArray& minimum) {
+    const QList<QByteArray> have = installed.split('.');
+    const QList<QByteArray> need = minimum.split('.');
+    const int count = qMax(have.size(), need.size());
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t a = i < have.size() ? VersionPiece(have[i]) : 0;
+        const std::uint64_t b = i < need.size() ? VersionPiece(need[i]) : 0;
+        if (a != b) {
+            return a > b;
+        }
+    }
+    return true;
+}
+
+// pkgutil's verdict on a package's signature: a "Status:" line saying it is signed by a
+// signer the system trusts.
+bool SignedByTrustedSigner(const QByteArray& output) {
+    for (const QByteArray& raw : output.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith("Status:")) {
+            continue;
+        }
+        const QByteArray verdict = line.mid(7).trimmed();
+        return verdict.startsWith("signed") && !verdict.contains("untrusted");
+    }
+    return false;
+}
+
+QString ToQString(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+}  // namespace
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find(separator, start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            pieces.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::vector<std::string> Package::GetStrings(const char* key) const {
+    assert(key != nullptr);
+    const auto entry = additionally_.find(key);
+    if (entry == additionally_.end()) {
+        return {};
+    }
+    return Split(entry->second, ' ');
+}
+
+Status Package::IsInstalled() const {
+    Status result = Status::kNotFound;
+    const ToolRun list = RunTool(QStringLiteral("pkgutil"), {QStringLiteral("--pkgs")});
+    if (list.outcome == ToolRun::Outcome::kNotStarted) {
+        Log(std::string(kDetection) + "Could not start pkgutil " + list.Error(), Level::kError);
+        return result;
+    }
+    QList<QByteArray> installed;
+    if (!list.Succeeded()) {
+        Log(std::string(kDetection) + "pkgutil failed " + list.ErrorAndCode(), Level::kError);
+    } else {
+        installed = list.output.split('\n');
+    }
+
+    const auto packages = additionally_.find("packages");
+    if (packages == additionally_.end()) {
+        Log(std::string(kDetection) + "packages not found in config", Level::kError);
+        if (EndsInApp(pkgName_)) {
+            searchApplication(result);
+        }
+        return result;
+    }
+
+    const QList<QByteArray> required = QByteArray::fromStdString(packages->second).split(' ');
+    qDebug() << "installed packages " << installed;
+    qDebug() << "required packages" << required;
+
+    result = Status::kSuccess;
+    for (const QByteArray& id : required) {
+        if (installed.contains(id) && checkMinimumRequiredVersion(id)) {
+            continue;
+        }
+        Log(std::string(kDetection) + "package " + id.toStdString() + " not installed",
+            Level::kInfo);
+        result = Status::kNotFound;
+        if (EndsInApp(pkgName_)) {
+            searchApplication(result);
+        }
+        return result;
+    }
+    return result;
+}
+
+void Package::searchApplication(Status& result) const {
+    const std::string name = pkgName_.string();
+    if (LooksLikeOption(name)) {
+        Log(std::string(kDetection) + "refused application name " + name, Level::kError);
+        return;
+    }
+    const QString applications = MacPath(QString::fromLatin1(kApplications));
+    const ToolRun find =
+        RunTool(QStringLiteral("find"), {applications, QStringLiteral("-type"), QStringLiteral("d"),
+                                         QStringLiteral("-name"), QString::fromStdString(name)});
+    if (find.outcome == ToolRun::Outcome::kNotStarted) {
+        return;
+    }
+    if (!find.Succeeded()) {
+        Log(std::string(kDetection) + "find failed " + find.ErrorAndCode(), Level::kError);
+        return;
+    }
+    QString found = QTextCodec::codecForLocale()->toUnicode(find.output);
+    found.chop(1);
+    if (found == applications + QLatin1Char('/') + QString::fromStdString(name)) {
+        // The line as a Mac prints it, whatever the host's root.
+        Log(std::string(kDetection) + "find success: " + kApplications + "/" + name, Level::kInfo);
+        result = Status::kSuccess;
+    } else if (found.isEmpty()) {
+        Log(std::string(kDetection) + "find unsuccess: app not found", Level::kError);
+        result = Status::kNotFound;
+    } else {
+        Log(std::string(kDetection) + "find error: found path does not match app name",
+            Level::kError);
+        result = Status::kNotFound;
+    }
+}
+
+bool Package::checkMinimumRequiredVersion(const QByteArray& id) const {
+    if (minimumRequiredVersion_.empty()) {
+        return true;
+    }
+    const std::string idText = id.toStdString();
+    if (LooksLikeOption(idText)) {
+        Log(std::string(kVersionCheck) + "refused package identifier " + idText, Level::kError);
+        return false;
+    }
+    const ToolRun info =
+        RunTool(QStringLiteral("pkgutil"), {QStringLiteral("--info"), QString::fromUtf8(id)});
+    if (info.outcome == ToolRun::Outcome::kNotStarted) {
+        Log(std::string(kVersionCheck) + "Could not start pkgutil --info " + idText +
+                " error: " + info.Error(),
+            Level::kError);
+        return false;
+    }
+    QList<QByteArray> lines;
+    if (!info.Succeeded()) {
+        Log(std::string(kVersionCheck) + "pkgutil --info " + idText + " failed " +
+                info.ErrorAndCode(),
+            Level::kError);
+    } else {
+        lines = info.output.split('\n');
+    }
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> pieces = line.split(':');
+        if (pieces.size() != 2 || pieces[0] != "version") {
+            continue;
+        }
+        const QByteArray version = pieces[1].trimmed();
+        if (VersionReaches(version, QByteArray::fromStdString(minimumRequiredVersion_))) {
+            return true;
+        }
+        Log(std::string(kVersionCheck) + "version of package " + idText + " (" +
+                version.toStdString() + ") " + " is lower then minimum " + " (" +
+                minimumRequiredVersion_ + ") ",
+            Level::kInfo);
+        return false;
+    }
+    Log(std::string(kVersionCheck) + "version property of package " + idText + " not found",
+        Level::kError);
+    return false;
+}
+
+Status Package::Install(const Core::ProgressCallback& progress) const {
+    const std::string text = std::string(kInstalling) + "\"" + PrettyName() + "\"";
+    LogStep(text, Step::kStart);
+    std::filesystem::path file;
+    if (Download(progress, &file) != Status::kSuccess) {
+        LogStep(text, Step::kUnsuccessful);
+        return Status::kDownloadFailed;
+    }
+    const std::string extension = Extension(file);
+    if (extension == ".dmg") {
+        return installFromImage(file);
+    }
+    if (extension == ".pkg") {
+        if (!installPackage(ToQString(file)) || !installedAfterInstaller()) {
+            Log(std::string(kInstalling) + "install package failed", Level::kError);
+            return Status::kInstallFailed;
+        }
+        return Status::kSuccess;
+    }
+    Log(std::string(kInstalling) + "unknown installer type of " + file.filename().string() +
+            ", expected .dmg or .pkg",
+        Level::kError);
+    return Status::kInstallFailed;
+}
+
+Status Package::installFromImage(const std::filesystem::path& image) const {
+    if (!IsVolumePath(mountPoint_)) {
+        Log(std::string(kInstalling) +
+                "mount point must lie below /Volumes/: " + mountPoint_.string(),
+            Level::kError);
+        return Status::kInstallFailed;
+    }
+    if (pkgName_.empty() || pkgName_.is_absolute() || HasDotDot(pkgName_)) {
+        Log(std::string(kInstalling) +
+                "package name must be a relative path inside the image: " + pkgName_.string(),
+            Level::kError);
+        return Status::kInstallFailed;
+    }
+    const QString mountPoint = MacPath(ToQString(mountPoint_));
+
+    // Releases an image still mounted there, for instance from an earlier installation.
+    const ToolRun release =
+        RunTool(QStringLiteral("hdiutil"), {QStringLiteral("detach"), mountPoint});
+    if (release.outcome == ToolRun::Outcome::kNotStarted ||
+        release.outcome == ToolRun::Outcome::kTimedOut) {
+        Log(std::string(kInstalling) + "hdiutil detach failed " + release.Error(), Level::kError);
+    }
+
+    const ToolRun mount =
+        RunTool(QStringLiteral("hdiutil"),
+                {QStringLiteral("mount"), QStringLiteral("-nobrowse"), ToQString(image)});
+    if (!mount.Succeeded()) {
+        Log(std::string(kInstalling) + "hdiutil mount failed " + mount.ErrorAndCode(),
+            Level::kError);
+        return Status::kInstallFailed;
+    }
+
+    const QString inner = MacPath(ToQString(mountPoint_ / pkgName_));
+    if (EndsInApp(pkgName_)) {
+        const ToolRun copy =
+            RunTool(QStringLiteral("cp"),
+                    {QStringLiteral("-R"), inner, MacPath(QString::fromLatin1(kApplications))});
+        if (copy.Succeeded()) {
+            return Status::kSuccess;
+        }
+        Log(std::string(kInstalling) + "cp app to /Applications/ failed" + " " +
+                copy.ErrorAndCode(),
+            Level::kError);
+        return Status::kInstallFailed;
+    }
+
+    if (!installPackage(inner) || !installedAfterInstaller()) {
+        Log(std::string(kInstalling) + "install package failed", Level::kError);
+        return Status::kInstallFailed;
+    }
+    const ToolRun detach =
+        RunTool(QStringLiteral("hdiutil"), {QStringLiteral("detach"), mountPoint});
+    if (!detach.Succeeded()) {
+        Log(std::string(kInstalling) + "hdiutil detach failed " + detach.ErrorAndCode(),
+            Level::kError);
+        return Status::kInstallFailed;
+    }
+    return Status::kSuccess;
+}
+
+// The installer's exit code is not available, so a package with detection data is detected
+// again before it counts as installed.
+bool Package::installedAfterInstaller() const {
+    const bool detectable = additionally_.count("packages") != 0 || EndsInApp(pkgName_);
+    return !detectable || IsInstalled() == Status::kSuccess;
+}
+
+bool Package::installPackage(const QString& path) const {
+    if (path.isEmpty()) {
+        Log(std::string(kInstallPackage) + "path to pkg is empty", Level::kError);
+        return false;
+    }
+    const std::string name = std::filesystem::path(path.toStdString()).filename().string();
+    if (path.startsWith(QLatin1Char('-'))) {
+        Log(std::string(kInstallPackage) + "refused package path " + path.toStdString(),
+            Level::kError);
+        return false;
+    }
+    // Downloaded code runs as the superuser only when a trusted signer stands behind it.
+    const ToolRun check =
+        RunTool(QStringLiteral("pkgutil"), {QStringLiteral("--check-signature"), path});
+    if (check.outcome == ToolRun::Outcome::kNotStarted ||
+        check.outcome == ToolRun::Outcome::kTimedOut) {
+        Log(std::string(kInstallPackage) + "could not check the signature of " + name + ": " +
+                check.Error(),
+            Level::kError);
+        return false;
+    }
+    if (!check.Succeeded() || !SignedByTrustedSigner(check.output)) {
+        Log(std::string(kInstallPackage) + "package " + name +
+                " is not signed by a trusted signer: " + check.output.trimmed().toStdString(),
+            Level::kError);
+        return false;
+    }
+    return Authorization::RunWithAdminRights(
+        kInstallerTool, {"-pkg", path.toStdString(), "-target", MacPath("/").toStdString()},
+        kInstallPackage, "install output: ");
+}
+
+Status Package::Configure() const {
+    if (GetInternalTag() != Core::InternalTag::kCryptoProCsp) {
+        return Status::kSuccess;
+    }
+    Status result = Status::kSuccess;
+    const std::vector<std::string> listed = GetStrings("trustedSites");
+    const std::set<std::string> sites(listed.begin(), listed.end());
+    if (!sites.empty()) {
+        result = CryptoProPlugAddTrustedSites(sites) ? Status::kSuccess : Status::kConfigureFailed;
+    }
+    LogStep(std::string("Configuring") + ": " + "\"" + PrettyName() + "\"",
+            result == Status::kSuccess ? Step::kSuccessful : Step::kUnsuccessful);
+    return result;
+}
+
+bool CryptoProPlugAddTrustedSites(std::set<std::string> sites) {
+    const std::string prefix = std::string(kTrustedSites) + ": ";
+    for (const std::string& site : sites) {
+        if (LooksLikeOption(site)) {
+            Log(prefix + "refused trusted site " + site, Level::kError);
+            return false;
+        }
+    }
+    const OSStatus status = Authorization::getAdminRightsStatus();
+    if (status != errAuthorizationSuccess) {
+        Log(prefix + "Authorization error: " + std::to_string(status), Level::kError);
+        return false;
+    }
+    std::vector<std::string> arguments = {"-ini", "\\config\\cades\\trustedsites", "-add",
+                                          "multistring", "TrustedSites"};
+    arguments.insert(arguments.end(), sites.begin(), sites.end());
+    return Authorization::RunWithAdminRights(kCpconfigTool, arguments, prefix,
+                                             " output: ", kTrustedSites);
+}
+
+}  // namespace Sorvane::Platform

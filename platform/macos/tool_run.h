@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace Sorvane::Platform {
+
+// One run of a command-line tool as a child process of the program: up to 30 000 ms to start
+// and 30 000 ms to finish. Only a normal exit with code 0 within the limits is a success; a
+// crash is a failure whatever code it leaves behind.
+struct ToolRun {
+    enum class Outcome { kNotStarted, kTimedOut, kFailed, kSucceeded };
+
+    static constexpr int kStartMs = 30000;
+    static constexpr int kFinishMs = 30000;
+
+    Outcome outcome = Outcome::kNotStarted;
+    QByteArray output;  // standard output; read only after a success
+    QString error;      // the process's error description
+    int exitCode = 0;
+
+    bool Succeeded() const { return outcome == Outcome::kSucceeded; }
+    // The error description as UTF-8.
+    std::string Error() const;
+    // The error description, " exitCode: " and the exit code: the tail of failure lines.
+    std::string ErrorAndCode() const;
+};
+
+// Runs `program` (a bare name is looked up in PATH) and waits for it. Standard error is never read.
+ToolRun RunTool(const QString& program, const QStringList& arguments);
+
+}  // namespace Sorvane::Platform

@@ -1,0 +1,123 @@
+#include "tests/platform/mac_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+namespace Sorvane::Test {
+
+namespace {
+
+QString OriginalPath() {
+    static const QString path = qEnvironmentVariable("PATH");
+    return path;
+}
+
+}  // namespace
+
+QString MacFixture::FixturePath() {
+    return QStringLiteral(SORVANE_FIXTURE);
+}
+
+bool MacFixture::Create(const QStringList& answers) {
+    if (!dir_.isValid()) {
+        return false;
+    }
+    QString output;
+    if (!Fixture({QStringLiteral("create"), dir_.filePath(QStringLiteral("mac")),
+                  QStringLiteral("--answers"), answers.join(QLatin1Char(','))},
+                 &output)) {
+        return false;
+    }
+    root_ = output.trimmed();
+    wrappers_ = dir_.filePath(QStringLiteral("wrappers"));
+    QDir().mkpath(wrappers_);
+    QDir().mkpath(Scratch(QString()));
+    qputenv("SORVANE_SYSROOT", root_.toUtf8());
+    qputenv("PATH",
+            (wrappers_ + QLatin1Char(':') + At(QStringLiteral("usr/bin")) + QLatin1Char(':') +
+             At(QStringLiteral("usr/sbin")) + QLatin1Char(':') + OriginalPath())
+                .toUtf8());
+    return true;
+}
+
+QString MacFixture::Scratch(const QString& relative) const {
+    return dir_.filePath(QStringLiteral("scratch/") + relative);
+}
+
+bool MacFixture::Fixture(const QStringList& arguments, QString* output) const {
+    QProcess process;
+    process.start(FixturePath(), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning().noquote() << "fixture" << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.readAllStandardError();
+        return false;
+    }
+    if (output != nullptr) {
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    }
+    return true;
+}
+
+bool MacFixture::AddTool(const QString& name, const QByteArray& script) const {
+    QFile file(wrappers_ + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(script) != script.size()) {
+        return false;
+    }
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner);
+}
+
+QList<QJsonObject> MacFixture::AuthorizationRecord() const {
+    QList<QJsonObject> events;
+    QFile file(At(QStringLiteral("var/db/standin/authorization/record.jsonl")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return events;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            events << QJsonDocument::fromJson(line).object();
+        }
+    }
+    return events;
+}
+
+QList<QStringList> MacFixture::Launches(const QString& tool) const {
+    QList<QStringList> launches;
+    for (const QJsonObject& event : AuthorizationRecord()) {
+        if (event.value(QStringLiteral("event")).toString() == QLatin1String("launch") &&
+            event.value(QStringLiteral("tool")).toString().endsWith(tool)) {
+            QStringList arguments;
+            for (const QJsonValue& a : event.value(QStringLiteral("arguments")).toArray()) {
+                arguments << a.toString();
+            }
+            launches << arguments;
+        }
+    }
+    return launches;
+}
+
+bool MacFixture::MakeSignedPkg(const QString& path, const QStringList& receipts,
+                               const QStringList& extra) const {
+    const QString cert = Scratch(QStringLiteral("signer.der"));
+    const QString key = Scratch(QStringLiteral("signer.key"));
+    if (!QFile::exists(cert) &&
+        !Fixture({QStringLiteral("cert"), cert, QStringLiteral("--cn"),
+                  QStringLiteral("Fixture Developer"), QStringLiteral("--key-out"), key})) {
+        return false;
+    }
+    QStringList arguments{QStringLiteral("pkg"), path};
+    for (const QString& receipt : receipts) {
+        arguments << QStringLiteral("--receipt") << receipt;
+    }
+    arguments << QStringLiteral("--sign-cert") << cert << QStringLiteral("--sign-key") << key;
+    return Fixture(arguments + extra);
+}
+
+}  // namespace Sorvane::Test
