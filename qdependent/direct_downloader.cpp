@@ -4,10 +4,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <cstdint>
+#include <system_error>
 
 #include "core/logger.h"
 
@@ -15,30 +16,73 @@ namespace Sorvane::QDependent {
 
 namespace {
 
-constexpr qint64 kWriteChunk = 4 * 1024 * 1024;
+constexpr qint64 kReadChunk = 1024 * 1024;
+constexpr qint64 kReadBuffer = 8 * 1024 * 1024;
 
-// Writes the finished reply's body to `file` through a temporary file that replaces the
-// target only once every byte is on disk: a failed write leaves no partial or changed file.
-int WriteBody(QNetworkReply* reply, const std::filesystem::path& file) {
-    const std::string path = file.u8string();
-    QSaveFile out(QString::fromStdString(path));
-    if (!out.open(QIODevice::WriteOnly)) {
-        Core::Logger::FuncFailed("operator()", ("unable open " + path + " for writing").c_str());
+// The body on its way to the target: written into a temporary file beside the target as it
+// arrives, and renamed over the target only after a clean end with every byte written and
+// the file closed without error. Any failure leaves no partial file, and an existing
+// target untouched.
+class BodyFile {
+public:
+    explicit BodyFile(const std::filesystem::path& target)
+        : target_(target),
+          path_(target.u8string()),
+          temp_(QString::fromStdString(path_) + QStringLiteral(".XXXXXX.part")) {}
+
+    // Takes what the reply has received so far.
+    void Append(QNetworkReply* reply) {
+        if (state_ == State::kNotOpen) {
+            state_ = temp_.open() ? State::kOpen : State::kOpenFailed;
+        }
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kReadChunk);
+            if (state_ == State::kOpen && temp_.write(chunk) != chunk.size()) {
+                state_ = State::kWriteFailed;
+                reason_ = temp_.errorString().toStdString();
+            }
+        }
+    }
+
+    // After the reply has ended without error: 0 when the target now holds the body.
+    int Commit(QNetworkReply* reply) {
+        Append(reply);
+        if (state_ == State::kOpenFailed) {
+            Core::Logger::FuncFailed("operator()",
+                                     ("unable open " + path_ + " for writing").c_str());
+            return 1;
+        }
+        if (state_ == State::kOpen) {
+            const bool flushed = temp_.flush();
+            temp_.close();
+            if (!flushed || temp_.error() != QFileDevice::NoError) {
+                state_ = State::kWriteFailed;
+                reason_ = temp_.errorString().toStdString();
+            }
+        }
+        if (state_ == State::kOpen) {
+            std::error_code error;
+            std::filesystem::rename(std::filesystem::u8path(temp_.fileName().toStdString()),
+                                    target_, error);
+            if (!error) {
+                temp_.setAutoRemove(false);
+                return 0;
+            }
+            reason_ = error.message();
+        }
+        Core::Logger::FuncFailed("operator()", ("unable write " + path_ + ": " + reason_).c_str());
         return 1;
     }
-    bool ok = true;
-    while (ok && reply->bytesAvailable() > 0) {
-        const QByteArray chunk = reply->read(kWriteChunk);
-        ok = out.write(chunk) == chunk.size();
-    }
-    if (ok && out.commit()) {
-        return 0;
-    }
-    const std::string reason = out.errorString().toStdString();
-    out.cancelWriting();
-    Core::Logger::FuncFailed("operator()", ("unable write " + path + ": " + reason).c_str());
-    return 1;
-}
+
+private:
+    enum class State { kNotOpen, kOpen, kOpenFailed, kWriteFailed };
+
+    std::filesystem::path target_;
+    std::string path_;
+    QTemporaryFile temp_;  // removed with this object unless renamed
+    State state_ = State::kNotOpen;
+    std::string reason_;
+};
 
 }  // namespace
 
@@ -54,6 +98,7 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
     // Started before the request: the first period also covers connecting.
     timer.start(timeoutMs_);
 
@@ -69,7 +114,10 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     int result = 1;
     const int timeoutMs = timeoutMs_;
     QNetworkReply* raw = reply.data();
-    QMetaObject::Connection connections[4];
+    // The body goes to disk as it comes; a bounded buffer keeps memory flat on big files.
+    reply->setReadBufferSize(kReadBuffer);
+    BodyFile body(file);
+    QMetaObject::Connection connections[5];
     connections[0] =
         QObject::connect(raw, &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
             if (progress && total > 0) {
@@ -77,7 +125,8 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
             }
             timer.start(timeoutMs);
         });
-    connections[1] = QObject::connect(raw, &QNetworkReply::finished, [&] {
+    connections[1] = QObject::connect(raw, &QNetworkReply::readyRead, [&] { body.Append(raw); });
+    connections[2] = QObject::connect(raw, &QNetworkReply::finished, [&] {
         if (raw->error() != QNetworkReply::NoError) {
             Core::Logger::FuncFailed("operator()", raw->errorString().toStdString().c_str());
             result = 1;
@@ -85,18 +134,18 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
             if (progress) {
                 progress(100);
             }
-            result = WriteBody(raw, file);
+            result = body.Commit(raw);
         }
         raw->deleteLater();
         loop.quit();
     });
-    connections[2] = QObject::connect(raw, &QNetworkReply::errorOccurred, [&] {
+    connections[3] = QObject::connect(raw, &QNetworkReply::errorOccurred, [&] {
         Core::Logger::FuncFailed("operator()", raw->errorString().toStdString().c_str());
         raw->deleteLater();
         loop.quit();
         result = 1;
     });
-    connections[3] = QObject::connect(&timer, &QTimer::timeout, [&] {
+    connections[4] = QObject::connect(&timer, &QTimer::timeout, [&] {
         Core::Logger::FuncFailed("operator()", "download timeout");
         raw->deleteLater();
         loop.quit();

@@ -399,7 +399,7 @@ bool Package::installPackage(const QString& path) const {
     }
     if (!check.Succeeded() || !SignedByTrustedSigner(check.output)) {
         Log(std::string(kInstallPackage) + "package " + name +
-                " is not signed by a trusted signer: " + check.output.trimmed().toStdString(),
+                " is not signed by a trusted signer: " + check.output.simplified().toStdString(),
             Level::kError);
         return false;
     }

@@ -20,10 +20,9 @@ ToolRun RunTool(const QString& program, const QStringList& arguments) {
         run.outcome = ToolRun::Outcome::kNotStarted;
     } else if (!process.waitForFinished(ToolRun::kFinishMs)) {
         run.outcome = ToolRun::Outcome::kTimedOut;
-    } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        run.outcome = ToolRun::Outcome::kFailed;
     } else {
-        run.outcome = ToolRun::Outcome::kSucceeded;
+        const bool normal = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        run.outcome = normal ? ToolRun::Outcome::kSucceeded : ToolRun::Outcome::kFailed;
         run.output = process.readAllStandardOutput();
     }
     run.error = process.errorString();

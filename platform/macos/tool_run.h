@@ -18,7 +18,8 @@ struct ToolRun {
     static constexpr int kFinishMs = 30000;
 
     Outcome outcome = Outcome::kNotStarted;
-    QByteArray output;  // standard output; read only after a success
+    QByteArray output;  // standard output of a tool that finished; used only after a success
+                        // except for the answer of a refused signature check
     QString error;      // the process's error description
     int exitCode = 0;
 

@@ -144,7 +144,7 @@ std::vector<int> WebBrowser::Version() {
 
 bool WebBrowser::Open(const std::string& url) const {
     const QString address = QString::fromStdString(url);
-    const QUrl parsed(address, QUrl::StrictMode);
+    const QUrl parsed(address, QUrl::TolerantMode);
     const QString scheme = parsed.scheme();
     if (!parsed.isValid() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {

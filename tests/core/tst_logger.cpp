@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/global_holder.h"
 #include "core/logger.h"
@@ -92,25 +91,27 @@ private slots:
 
     // A second run that gets the same file name (same second) keeps the first run's lines.
     void reopeningAppends() {
-        const auto path = Logger::LogFilePath();
-        Logger::Log("before reopen", Level::kInfo, false);
         QVERIFY(Logger::Enable(false));
         Logger::Log("while closed", Level::kInfo, false);
-        std::filesystem::remove(path);
-        {
-            std::ofstream first(path);
-            first << "first run line\n";
+        // The names the reopened file may get in the next seconds, each holding a first run.
+        const QDir logs(QString::fromStdString((GlobalHolder::DataDir() / "Logs").u8string()));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s <= 3; ++s) {
+            const QDateTime t = now.addSecs(s);
+            QFile first(logs.filePath(QStringLiteral("%1_%2_%3_%4_%5_%6.txt")
+                                          .arg(t.date().year())
+                                          .arg(t.date().month())
+                                          .arg(t.date().day())
+                                          .arg(t.time().hour())
+                                          .arg(t.time().minute())
+                                          .arg(t.time().second())));
+            QVERIFY(first.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            first.write("first run line\n");
         }
         QVERIFY(Logger::Enable(true));
         Logger::Log("second run line", Level::kInfo, false);
-        const auto newPath = Logger::LogFilePath();
-        if (newPath != path) {
-            QSKIP("the clock moved to the next second between the two opens");
-        }
         const QStringList messages = Sorvane::Test::LogMessages();
-        QCOMPARE(messages.first(), QString("first run line"));
-        QCOMPARE(messages.last(), QString("[INFO] second run line"));
-        QVERIFY(!messages.contains("[INFO] while closed"));
+        QCOMPARE(messages, (QStringList{"first run line", "[INFO] second run line"}));
     }
 
     void missingDataFolderThrows() {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cstdlib>
+
 namespace Sorvane::Test {
 
 namespace {
@@ -16,7 +18,25 @@ QString OriginalPath() {
     return path;
 }
 
+QStringList* kept = nullptr;
+
+void RemoveKept() {
+    for (const QString& folder : *kept) {
+        QDir(folder).removeRecursively();
+    }
+}
+
 }  // namespace
+
+void MacFixture::KeepUntilExit() {
+    if (kept == nullptr) {
+        kept = new QStringList;
+        // Registered before the authorization exists, so it runs after its destructor.
+        std::atexit(RemoveKept);
+    }
+    dir_.setAutoRemove(false);
+    kept->append(dir_.path());
+}
 
 QString MacFixture::FixturePath() {
     return QStringLiteral(SORVANE_FIXTURE);
@@ -72,6 +92,10 @@ bool MacFixture::AddTool(const QString& name, const QByteArray& script) const {
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                QFileDevice::ExeOwner);
+}
+
+bool MacFixture::RemoveTool(const QString& name) const {
+    return QFile::remove(wrappers_ + QLatin1Char('/') + name);
 }
 
 QList<QJsonObject> MacFixture::AuthorizationRecord() const {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/status.h"
 
 namespace Sorvane::Test {
 
@@ -14,6 +17,9 @@ namespace Sorvane::Test {
 class MacFixture {
 public:
     bool Create(const QStringList& answers = {QStringLiteral("grant")});
+    // Keeps the folder until the process exits: the authorization of the run is freed at exit
+    // and records that in the simulated Mac it was granted for. Call before the first request.
+    void KeepUntilExit();
 
     QString Root() const { return root_; }
     // A path inside the simulated Mac, `relative` without a leading slash.
@@ -25,6 +31,7 @@ public:
     bool Fixture(const QStringList& arguments, QString* output = nullptr) const;
     // Puts a shell script named `name` first in PATH.
     bool AddTool(const QString& name, const QByteArray& script) const;
+    bool RemoveTool(const QString& name) const;
     // Authorization Services events so far, in order.
     QList<QJsonObject> AuthorizationRecord() const;
     // Launch events of a tool (the Mac path ending in `tool`).
@@ -43,3 +50,10 @@ private:
 };
 
 }  // namespace Sorvane::Test
+
+namespace Sorvane::Core {
+// Failure messages of QCOMPARE show the number of a status.
+inline char* toString(Status status) {
+    return QTest::toString(static_cast<int>(status));
+}
+}  // namespace Sorvane::Core

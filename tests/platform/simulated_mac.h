@@ -2,13 +2,20 @@
 // to run programs (the fixture, the simulated Mac's tools) as child processes.
 #pragma once
 
+#include <Security/Authorization.h>
+#include <Security/AuthorizationTags.h>
+
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <vector>
 
 namespace Sorvane::Tests {
 
@@ -24,6 +31,54 @@ struct Run {
         return lines;
     }
 };
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Asks for the administrator right the way the macOS layer does.
+inline OSStatus AskForAdmin(AuthorizationRef* ref,
+                            AuthorizationFlags flags = kAuthorizationFlagInteractionAllowed |
+                                                       kAuthorizationFlagExtendRights) {
+    AuthorizationItem right = {kAuthorizationRightExecute, 0, nullptr, 0};
+    AuthorizationRights rights = {1, &right};
+    return AuthorizationCreate(&rights, kAuthorizationEmptyEnvironment, flags, ref);
+}
+
+struct Launch {
+    OSStatus status = -1;
+    bool gotPipe = false;
+    QByteArray output;
+};
+
+// Runs a tool with administrator rights the way the macOS layer does: the output is read
+// through the returned pipe until it ends.
+inline Launch Execute(AuthorizationRef ref, const QString& tool, const QStringList& args) {
+    std::vector<QByteArray> storage;
+    for (const QString& a : args) {
+        storage.push_back(a.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (auto& s : storage) {
+        argv.push_back(s.data());
+    }
+    argv.push_back(nullptr);
+    FILE* pipe = reinterpret_cast<FILE*>(0x1);  // must be reset to null on failure
+    Launch launch;
+    const QByteArray path = tool.toUtf8();
+    launch.status = AuthorizationExecuteWithPrivileges(
+        ref, path.constData(), kAuthorizationFlagDefaults, argv.data(), &pipe);
+    launch.gotPipe = pipe != nullptr;
+    if (pipe) {
+        QFile file;
+        file.open(pipe, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        launch.output = file.readAll();
+        file.close();
+        fclose(pipe);
+    }
+    return launch;
+}
 
 inline QString FixtureTool() {
     return QStringLiteral(SORVANE_FIXTURE_EXE);

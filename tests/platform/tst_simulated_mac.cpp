@@ -12,39 +12,11 @@
 #include "platform/standin/authorization_record.h"
 #include "simulated_mac.h"
 
+using Sorvane::Tests::AskForAdmin;
+using Sorvane::Tests::Execute;
+using Sorvane::Tests::ReadAll;
 using Sorvane::Tests::RunProgram;
 using Sorvane::Tests::SimulatedMac;
-
-namespace {
-
-// Runs a tool with administrator rights the way the macOS layer does and returns its output.
-QByteArray RunPrivileged(AuthorizationRef ref, const QString& tool, const QStringList& args,
-                         OSStatus* status) {
-    std::vector<QByteArray> storage;
-    for (const QString& a : args) {
-        storage.push_back(a.toUtf8());
-    }
-    std::vector<char*> argv;
-    for (auto& s : storage) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    FILE* pipe = nullptr;
-    const QByteArray path = tool.toUtf8();
-    *status = AuthorizationExecuteWithPrivileges(ref, path.constData(), kAuthorizationFlagDefaults,
-                                                 argv.data(), &pipe);
-    QByteArray output;
-    if (pipe) {
-        QFile file;
-        file.open(pipe, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        output = file.readAll();
-        file.close();
-        fclose(pipe);
-    }
-    return output;
-}
-
-}  // namespace
 
 class TstSimulatedMac : public QObject {
     Q_OBJECT
@@ -67,20 +39,15 @@ private slots:
                          signer + ".key"});
         QCOMPARE(RunProgram(QStringLiteral("pkgutil"), {"--check-signature", pkg}).code, 0);
 
-        AuthorizationItem right = {kAuthorizationRightExecute, 0, nullptr, 0};
-        AuthorizationRights rights = {1, &right};
         AuthorizationRef ref = nullptr;
-        QCOMPARE(AuthorizationCreate(
-                     &rights, kAuthorizationEmptyEnvironment,
-                     kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights, &ref),
-                 errAuthorizationSuccess);
+        QCOMPARE(AskForAdmin(&ref), errAuthorizationSuccess);  // "system.privilege.admin", flags 3
         QVERIFY(ref != nullptr);
 
-        OSStatus status = -1;
-        const QByteArray installOutput = RunPrivileged(ref, mac.Path("usr/sbin/installer"),
-                                                       {"-pkg", pkg, "-target", "/"}, &status);
-        QCOMPARE(status, errAuthorizationSuccess);
-        QVERIFY2(installOutput.contains("The install was successful."), installOutput.constData());
+        const auto install =
+            Execute(ref, mac.Path("usr/sbin/installer"), {"-pkg", pkg, "-target", "/"});
+        QCOMPARE(install.status, errAuthorizationSuccess);
+        QVERIFY2(install.output.contains("The install was successful."),
+                 install.output.constData());
         QVERIFY(QFile::exists(mac.Path("Applications/Tool.app/Contents/Info.plist")));
 
         const auto pkgs = RunProgram(QStringLiteral("pkgutil"), {"--pkgs"});
@@ -93,11 +60,11 @@ private slots:
         const QString rootCert = mac.Scratch(QStringLiteral("root.der"));
         SORVANE_FIXTURE({"cert", rootCert, "--cn", "Sorvane Root CA"});
         const QString keychain = mac.Path("Library/Keychains/System.keychain");
-        const QByteArray securityOutput = RunPrivileged(
-            ref, mac.Path("usr/bin/security"),
-            {"add-trusted-cert", "-d", "-r", "trustRoot", "-k", keychain, rootCert}, &status);
-        QCOMPARE(status, errAuthorizationSuccess);
-        QCOMPARE(securityOutput, QByteArray());
+        const auto added =
+            Execute(ref, mac.Path("usr/bin/security"),
+                    {"add-trusted-cert", "-d", "-r", "trustRoot", "-k", keychain, rootCert});
+        QCOMPARE(added.status, errAuthorizationSuccess);
+        QCOMPARE(added.output, QByteArray());
 
         SecKeychainRef system = nullptr;
         QCOMPARE(SecKeychainOpen(keychain.toUtf8().constData(), &system), errSecSuccess);
@@ -120,11 +87,9 @@ private slots:
         auto certificate =
             static_cast<SecCertificateRef>(const_cast<void*>(CFArrayGetValueAtIndex(found, 0)));
         CFDataRef der = SecCertificateCopyData(certificate);
-        QFile file(rootCert);
-        QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(CFDataGetBytePtr(der)),
                             int(CFDataGetLength(der))),
-                 file.readAll());
+                 ReadAll(rootCert));
         CFRelease(der);
         CFRelease(result);
         CFRelease(query);

@@ -104,6 +104,12 @@ struct SorvaneCFError : Sorvane::Standin::CFObject {
     CFIndex code;
 };
 
+// Defines an exported CFStringRef constant whose value is an address constant, so it is set
+// before any code runs, also code that runs before main in other units.
+#define SORVANE_CF_CONSTANT(name, text)                                      \
+    static SorvaneCFString name##Storage(QStringLiteral(text), true);       \
+    const CFStringRef name = &name##Storage
+
 namespace Sorvane::Standin {
 
 CFStringRef MakeString(const QString& text);

@@ -10,6 +10,7 @@
 #include "platform/standin/plist.h"
 #include "platform/standin/src/cf_types.h"
 #include "platform/standin/sysroot.h"
+#include "platform/standin/tree_archive.h"
 
 using namespace Sorvane::Standin;
 
@@ -44,7 +45,8 @@ QStringList BundlesOf(const QString& root) {
         for (const QByteArray& line : registry.readAll().split('\n')) {
             const QString relative = QString::fromUtf8(line).trimmed();
             const QString path = root + QLatin1Char('/') + relative;
-            if (!relative.isEmpty() && QFileInfo(path).isDir() && !bundles.contains(path)) {
+            if (IsSafeMemberPath(relative) && relative.startsWith(QLatin1String("Applications/")) &&
+                QFileInfo(path).isDir() && !bundles.contains(path)) {
                 bundles << path;
             }
         }

@@ -69,14 +69,14 @@ CFDictionaryRef DateProperty(const char* label, double at) {
 
 extern "C" {
 
-const CFStringRef kSecOIDX509V1ValidityNotBefore = CFSTR("2.5.4.x509.validity.notBefore");
-const CFStringRef kSecOIDX509V1ValidityNotAfter = CFSTR("2.5.4.x509.validity.notAfter");
-const CFStringRef kSecOIDCommonName = CFSTR("2.5.4.3");
-const CFStringRef kSecPropertyKeyType = CFSTR("type");
-const CFStringRef kSecPropertyKeyLabel = CFSTR("label");
-const CFStringRef kSecPropertyKeyValue = CFSTR("value");
-const CFStringRef kSecPropertyTypeDate = CFSTR("date");
-const CFStringRef kSecPropertyTypeString = CFSTR("string");
+SORVANE_CF_CONSTANT(kSecOIDX509V1ValidityNotBefore, "2.5.4.x509.validity.notBefore");
+SORVANE_CF_CONSTANT(kSecOIDX509V1ValidityNotAfter, "2.5.4.x509.validity.notAfter");
+SORVANE_CF_CONSTANT(kSecOIDCommonName, "2.5.4.3");
+SORVANE_CF_CONSTANT(kSecPropertyKeyType, "type");
+SORVANE_CF_CONSTANT(kSecPropertyKeyLabel, "label");
+SORVANE_CF_CONSTANT(kSecPropertyKeyValue, "value");
+SORVANE_CF_CONSTANT(kSecPropertyTypeDate, "date");
+SORVANE_CF_CONSTANT(kSecPropertyTypeString, "string");
 
 CFTypeID SecCertificateGetTypeID(void) {
     return kCFKindCertificate;

@@ -36,15 +36,15 @@ bool IsTrue(CFTypeRef value) {
 
 extern "C" {
 
-const CFStringRef kSecClass = CFSTR("class");
-const CFStringRef kSecClassCertificate = CFSTR("cert");
-const CFStringRef kSecReturnRef = CFSTR("r_Ref");
-const CFStringRef kSecReturnData = CFSTR("r_Data");
-const CFStringRef kSecMatchSearchList = CFSTR("m_SearchList");
-const CFStringRef kSecMatchLimit = CFSTR("m_Limit");
-const CFStringRef kSecMatchLimitAll = CFSTR("m_LimitAll");
-const CFStringRef kSecMatchLimitOne = CFSTR("m_LimitOne");
-const CFStringRef kSecAttrCanVerify = CFSTR("vrfy");
+SORVANE_CF_CONSTANT(kSecClass, "class");
+SORVANE_CF_CONSTANT(kSecClassCertificate, "cert");
+SORVANE_CF_CONSTANT(kSecReturnRef, "r_Ref");
+SORVANE_CF_CONSTANT(kSecReturnData, "r_Data");
+SORVANE_CF_CONSTANT(kSecMatchSearchList, "m_SearchList");
+SORVANE_CF_CONSTANT(kSecMatchLimit, "m_Limit");
+SORVANE_CF_CONSTANT(kSecMatchLimitAll, "m_LimitAll");
+SORVANE_CF_CONSTANT(kSecMatchLimitOne, "m_LimitOne");
+SORVANE_CF_CONSTANT(kSecAttrCanVerify, "vrfy");
 
 CFTypeID SecKeychainGetTypeID(void) {
     return kCFKindKeychain;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,9 +66,15 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 }
 
 bool AppendLine(const QString& path, const QByteArray& line) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Plain system calls and UTF-8 names: this also runs from destructors at process exit,
+    // when Qt's text codecs may already be gone.
+    const QByteArray name = path.toUtf8();
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        fd = ::open(name.constData(), flags, 0644);
+    }
     if (fd < 0) {
         return false;
     }

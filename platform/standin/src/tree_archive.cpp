@@ -183,9 +183,25 @@ bool ExtractTree(const std::vector<TreeEntry>& entries, const QString& destinati
     if (!IsInside(root, destination) || NodeAt(destination) != Node::kFolder) {
         return Fail(error, QStringLiteral("destination outside the simulated Mac: ") + destination);
     }
+    // Everything is checked before anything is written: the member paths, and that nothing
+    // already there would turn a folder into a link or a file into a folder.
     for (const auto& e : entries) {
         if (!IsSafeMemberPath(e.path)) {
             return Fail(error, QStringLiteral("unsafe member path: ") + e.path);
+        }
+        const QStringList parts = e.path.split(QLatin1Char('/'));
+        QString at = destination;
+        for (int i = 0; i < parts.size(); ++i) {
+            at += QLatin1Char('/') + parts[i];
+            const Node node = NodeAt(at);
+            const bool last = i + 1 == parts.size();
+            const Node wanted = (last && !e.folder) ? Node::kFile : Node::kFolder;
+            if (node == Node::kMissing) {
+                break;
+            }
+            if (node != wanted) {
+                return Fail(error, QStringLiteral("refusing to write through ") + at);
+            }
         }
     }
     for (const auto& e : entries) {

@@ -27,6 +27,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     if (args.size() < 4 || args[0] != QLatin1String("-ini") ||
         !args[1].startsWith(QLatin1Char('\\'))) {
         return Usage();

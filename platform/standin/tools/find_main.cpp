@@ -35,6 +35,9 @@ void Walk(const QString& shown, const QString& real, const QByteArray& pattern) 
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     if (args.size() != 5 || args[1] != QLatin1String("-type") || args[2] != QLatin1String("d") ||
         args[3] != QLatin1String("-name")) {
         return Fail(kTool, QStringLiteral("only \"find DIR -type d -name NAME\" is supported"));

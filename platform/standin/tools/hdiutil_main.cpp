@@ -72,6 +72,9 @@ int DetachVolume(const QString& root, const QString& mountPoint) {
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     const QString root = ToolSysroot();
     if (root.isEmpty()) {
         return Fail(kTool, QStringLiteral("not inside a simulated Mac"));

@@ -18,6 +18,9 @@ constexpr char kTool[] = "installer";
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     QString packagePath;
     QString target;
     for (int i = 0; i < args.size(); ++i) {

@@ -16,6 +16,9 @@ constexpr char kTool[] = "open";
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     const QString root = ToolSysroot();
     if (root.isEmpty()) {
         return Fail(kTool, QStringLiteral("not inside a simulated Mac"));

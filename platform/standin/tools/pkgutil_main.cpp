@@ -42,6 +42,9 @@ int CheckSignature(const QString& path) {
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     const QString root = ToolSysroot();
     if (root.isEmpty()) {
         return Fail(kTool, QStringLiteral("not inside a simulated Mac"));

@@ -24,6 +24,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
     const QStringList args = ToolArguments(argc, argv);
+    if (FailureInjected(ToolSysroot(), kTool, args)) {
+        return Fail(kTool, QStringLiteral("injected failure"));
+    }
     if (args.isEmpty() || args[0] != QLatin1String("add-trusted-cert")) {
         return Usage();
     }

@@ -1,5 +1,6 @@
 #include "platform/standin/tools/tool.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -36,6 +37,20 @@ int Fail(const char* tool, const QString& message) {
     const QByteArray bytes = QByteArray(tool) + ": " + message.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
     return 1;
+}
+
+bool FailureInjected(const QString& root, const char* tool, const QStringList& args) {
+    QFile file(root + QStringLiteral("/var/db/standin/fail/") + QLatin1String(tool));
+    if (root.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString word = QString::fromUtf8(line).trimmed();
+        if (word == QLatin1String("*") || (!args.isEmpty() && word == args.first())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace Sorvane::Standin

@@ -15,5 +15,8 @@ QStringList ToolArguments(int argc, char** argv);
 void Out(const QString& line);
 // Prints "<tool>: <message>" to standard error and returns the exit code 1.
 int Fail(const char* tool, const QString& message);
+// Whether the simulated Mac makes this run fail: var/db/standin/fail/<tool> lists first
+// arguments ("--info", "detach", ...) or "*" for every run.
+bool FailureInjected(const QString& root, const char* tool, const QStringList& args);
 
 }  // namespace Sorvane::Standin

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Security/SecBase.h>
+#include <Security/SecCertificateOIDs.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -19,10 +20,7 @@ CFDataRef SecCertificateCopySerialNumberData(SecCertificateRef certificate, CFEr
 CFDataRef SecCertificateCopyNormalizedIssuerSequence(SecCertificateRef certificate);
 CFDataRef SecCertificateCopyNormalizedSubjectSequence(SecCertificateRef certificate);
 
-// Property keys of SecCertificateCopyValues, and the keys of each property's dictionary.
-extern const CFStringRef kSecOIDX509V1ValidityNotBefore;
-extern const CFStringRef kSecOIDX509V1ValidityNotAfter;
-extern const CFStringRef kSecOIDCommonName;
+// The keys of each property's dictionary from SecCertificateCopyValues.
 extern const CFStringRef kSecPropertyKeyType;
 extern const CFStringRef kSecPropertyKeyLabel;
 extern const CFStringRef kSecPropertyKeyValue;

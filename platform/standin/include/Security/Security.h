@@ -5,5 +5,6 @@
 #include <Security/AuthorizationTags.h>
 #include <Security/SecBase.h>
 #include <Security/SecCertificate.h>
+#include <Security/SecCertificateOIDs.h>
 #include <Security/SecItem.h>
 #include <Security/SecKeychain.h>

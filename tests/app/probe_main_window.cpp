@@ -1,0 +1,80 @@
+// The main window of the start-up probe: the program's own main and start-up with a window
+// whose behaviour the test chooses through the environment.
+//   SORVANE_PROBE_INIT      "false" makes Init fail; anything else succeeds.
+//   SORVANE_PROBE_LOG_URL   when set, Init points log sending there, switches it on and logs
+//                           the line "probe: sent line" for sending.
+//   SORVANE_PROBE_QUIT_FILE the window quits the event loop once this file exists.
+//   SORVANE_PROBE_TASK      when set, Init posts an engine task that runs for a while and then
+//                           logs "probe: running task done" for sending, and a second one
+//                           behind it; the window quits only once the first has started.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "core/global_holder.h"
+#include "core/logger.h"
+#include "qdependent/main_window.h"
+
+namespace {
+
+class ProbeWindow : public Sorvane::QDependent::MainWindow {
+public:
+    ProbeWindow(QWidget* parent, Qt::WindowFlags flags) : MainWindow(parent, flags) {}
+
+    bool Init() override {
+        if (qgetenv("SORVANE_PROBE_INIT") == "false") {
+            return false;
+        }
+        const QByteArray logUrl = qgetenv("SORVANE_PROBE_LOG_URL");
+        if (!logUrl.isEmpty()) {
+            Sorvane::Core::GlobalHolder::LogsSendingUrl() = logUrl.toStdString();
+            Sorvane::Core::Logger::EnableSending(true);
+            Sorvane::Core::Logger::Log("probe: sent line", Sorvane::Core::Logger::Level::kInfo,
+                                       true);
+        }
+        auto taskStarted = std::make_shared<std::atomic<bool>>(true);
+        if (!qgetenv("SORVANE_PROBE_TASK").isEmpty()) {
+            taskStarted->store(false);
+            Sorvane::Core::Worker& worker = Sorvane::Core::GlobalHolder::GetWorker();
+            worker.Post([taskStarted] {
+                taskStarted->store(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                Sorvane::Core::Logger::Log("probe: running task done",
+                                           Sorvane::Core::Logger::Level::kInfo, true);
+            });
+            worker.Post([] {
+                Sorvane::Core::Logger::Log("probe: queued task ran",
+                                           Sorvane::Core::Logger::Level::kInfo, true);
+            });
+        }
+        const QString quitFile = QString::fromLocal8Bit(qgetenv("SORVANE_PROBE_QUIT_FILE"));
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [quitFile, taskStarted] {
+            if (taskStarted->load() && (quitFile.isEmpty() || QFileInfo::exists(quitFile))) {
+                QCoreApplication::exit(0);
+            }
+        });
+        timer->start(20);
+        return true;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        std::printf("probe: shown\n");
+        std::fflush(stdout);
+        MainWindow::showEvent(event);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Sorvane::QDependent::MainWindow> Sorvane::QDependent::MainWindow::Create(
+    QWidget* parent, Qt::WindowFlags flags) {
+    return std::make_unique<ProbeWindow>(parent, flags);
+}

@@ -1,0 +1,206 @@
+// The program's start-up and exit codes, through the start-up probe: the program's own main
+// and Application with a window whose Init the test chooses (probe_main_window.cpp), run as a
+// child process against a temporary data folder and the local log server.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "tests/support/http_server.h"
+
+namespace {
+
+struct ProbeRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString ProbePath() {
+    return QString::fromLocal8Bit(qgetenv("SORVANE_BINARY_DIR")) +
+           "/tests/app/sorvane_startup_probe";
+}
+
+QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("SORVANE_PROBE_INIT");
+    env.remove("SORVANE_PROBE_LOG_URL");
+    env.remove("SORVANE_PROBE_QUIT_FILE");
+    env.remove("SORVANE_PROBE_TASK");
+    return env;
+}
+
+ProbeRun Run(QProcess& probe) {
+    ProbeRun run;
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit) {
+        probe.kill();
+        probe.waitForFinished();
+        return run;
+    }
+    run.exitCode = probe.exitCode();
+    run.out = probe.readAllStandardOutput();
+    run.err = probe.readAllStandardError();
+    return run;
+}
+
+QStringList LogFiles(const QString& dataHome) {
+    QDir logs(dataHome + "/Sorvane/Logs");
+    QStringList files;
+    for (const QString& name : logs.entryList({"*.txt"}, QDir::Files)) {
+        files << logs.filePath(name);
+    }
+    return files;
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+const QRegularExpression kIdentityLine(
+    "^\\[[^\\]]+\\] \\[TRACE\\] Guid: "
+    "([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"
+    " Fingerprint: (\\d{36,40})$",
+    QRegularExpression::MultilineOption);
+
+}  // namespace
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void exitCodes_data() {
+        QTest::addColumn<QString>("init");
+        QTest::addColumn<QString>("dataHome");  // below the temporary folder
+        QTest::addColumn<bool>("foldersExist");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("window shown, loop quits") << "true"
+                                                  << "home" << false << 0 << true << true;
+        QTest::newRow("folders exist already") << "true"
+                                               << "home" << true << 0 << true << true;
+        QTest::newRow("Init returns false") << "false"
+                                            << "home" << false << 2 << false << true;
+        QTest::newRow("data folder cannot be made")
+            << "true"
+            << "missing/home" << false << 1 << false << false;
+    }
+    void exitCodes() {
+        QFETCH(QString, init);
+        QFETCH(QString, dataHome);
+        QFETCH(bool, foldersExist);
+        QFETCH(int, exitCode);
+        QFETCH(bool, shown);
+        QFETCH(bool, logged);
+
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString home = tmp.filePath(dataHome);
+        if (dataHome == "home") {
+            QVERIFY(QDir().mkpath(home));
+        }
+        if (foldersExist) {
+            QVERIFY(QDir().mkpath(home + "/Sorvane/Downloads"));
+            QVERIFY(QDir().mkpath(home + "/Sorvane/Logs"));
+        }
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(home);
+        env.insert("SORVANE_PROBE_INIT", init);
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out.contains("probe: shown"), shown);
+        const QStringList logs = LogFiles(home);
+        QCOMPARE(logs.size(), logged ? 1 : 0);
+        if (logged) {
+            QVERIFY(QFileInfo(home + "/Sorvane/Downloads").isDir());
+            QVERIFY(kIdentityLine.match(ReadAll(logs.first())).hasMatch());
+        } else {
+            // Nothing was made: the folder's parent does not exist.
+            QVERIFY(!QFileInfo::exists(tmp.filePath("missing")));
+            QVERIFY2(run.err.contains("Sorvane"), run.err.constData());
+        }
+    }
+
+    // The identity line goes to the file only; the lines sent once the window switched
+    // sending on carry the same identity in their tags.
+    void identityLineInTheFileOnly() {
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString quitFile = tmp.filePath("quit");
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_LOG_URL", server.Url("/signlog/"));
+        env.insert("SORVANE_PROBE_QUIT_FILE", quitFile);
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        QVERIFY(server.WaitForRequests(1, 20000));
+        QFile(quitFile).open(QIODevice::WriteOnly);
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 0);
+
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        const QRegularExpressionMatch identity = kIdentityLine.match(file);
+        QVERIFY2(identity.hasMatch(), qPrintable(file));
+        QCOMPARE(file.count(" Guid: "), 1);
+        QVERIFY(file.contains("] [INFO] probe: sent line\n"));
+
+        const QList<Sorvane::Test::HttpRequest> requests = server.Requests();
+        QVERIFY(!requests.isEmpty());
+        bool probeLineSent = false;
+        for (const auto& request : requests) {
+            QCOMPARE(request.method, QByteArray("PUT"));
+            const QString line = QString::fromUtf8(request.body);
+            QVERIFY2(!line.contains("Guid: "), qPrintable(line));
+            if (line.endsWith("] [INFO] [" + identity.captured(1) + "] [" + identity.captured(2) +
+                              "] probe: sent line")) {
+                probeLineSent = true;
+            }
+        }
+        QVERIFY(probeLineSent);
+    }
+
+    // Quitting while an engine task runs: sending goes off when the loop ends, the running
+    // task completes before the process ends and its line reaches the file only; the task
+    // queued behind it never runs.
+    void quitWhileAnEngineTaskRuns() {
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_LOG_URL", server.Url("/signlog/"));
+        env.insert("SORVANE_PROBE_TASK", "1");
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 0);
+
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        QVERIFY2(file.contains("] [INFO] probe: running task done\n"), qPrintable(file));
+        QVERIFY(!file.contains("probe: queued task ran"));
+        for (const auto& request : server.Requests()) {
+            QVERIFY(!request.body.contains("probe: running task done"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStartup)
+#include "tst_startup.moc"

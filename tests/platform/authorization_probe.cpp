@@ -1,0 +1,68 @@
+// Runs the privileged steps named on its command line in one process, as one run of the
+// program would, and prints each result and then the log. The authorization lives for the
+// process, so every scenario of tst_authorization_macos gets a process of its own.
+//   install URL   Install of the crypto-provider package from URL
+//   configure     Configure of that package (trusted sites "b a a")
+//   status        Authorization::getAdminRightsStatus()
+//   ref           whether Authorization::getAdminRightsRef() is null
+//   failing-tool  a privileged tool that exits with an error
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/package.h"
+#include "platform/macos/authorization.h"
+#include "tests/support/test_log.h"
+
+namespace {
+
+void Print(const QString& line) {
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const auto data = Sorvane::Test::UseTempDataDir();
+    if (!data) {
+        return 2;
+    }
+    std::unique_ptr<Sorvane::Core::Package> package = Sorvane::Core::Package::Create();
+    package->SetTag("CryptoProCSP");
+    package->SetDisplayName("CSP");
+    package->SetInstallerName("csp.pkg");
+    package->SetAdditionally(
+        {{"packages", "ru.cryptopro.csp"},
+         {"trustedSites", "https://b.example https://a.example https://a.example"}});
+
+    const QStringList steps = app.arguments().mid(1);
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps[i];
+        if (step == QLatin1String("install") && i + 1 < steps.size()) {
+            package->SetDirectUrl(steps[++i].toStdString());
+            Print("install=" + QString::number(static_cast<int>(package->Install({}))));
+        } else if (step == QLatin1String("configure")) {
+            Print("configure=" + QString::number(static_cast<int>(package->Configure())));
+        } else if (step == QLatin1String("status")) {
+            Print("status=" +
+                  QString::number(Sorvane::Platform::Authorization::getAdminRightsStatus()));
+        } else if (step == QLatin1String("ref")) {
+            Print(QStringLiteral("ref=") +
+                  (Sorvane::Platform::Authorization::getAdminRightsRef() ? "set" : "null"));
+        } else if (step == QLatin1String("failing-tool")) {
+            const bool run = Sorvane::Platform::Authorization::RunWithAdminRights(
+                "/usr/sbin/installer", {"-pkg"}, "Probe: ", "tool output: ");
+            Print(QStringLiteral("failing-tool=") + (run ? "true" : "false"));
+        } else {
+            Print("unknown step " + step);
+            return 2;
+        }
+    }
+    for (const QString& line : Sorvane::Test::LogMessages()) {
+        Print("log: " + line);
+    }
+    return 0;
+}

@@ -1,0 +1,472 @@
+// Installation and configuration on one simulated Mac, downloads from the local HTTP server.
+// The administrator right is asked for once per process, so every case shares one Mac.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+#include "core/package.h"
+#include "platform/macos/package_macos.h"
+#include "tests/platform/mac_fixture.h"
+#include "tests/support/http_server.h"
+#include "tests/support/test_log.h"
+
+using Sorvane::Core::Status;
+using Sorvane::Test::MacFixture;
+
+Q_DECLARE_METATYPE(Sorvane::Core::Status)
+
+namespace {
+
+struct Fill {
+    QString installer;  // file name on the server and in the downloads folder
+    QString mountPoint;
+    QString pkgName;
+    QString packages;  // empty: no "packages" entry
+    QString tag;
+    QString sites;  // empty: no "trustedSites" entry
+};
+
+}  // namespace
+
+class TestPackageMacosInstall : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void signedPkg();
+    void unsignedPkgRefused();
+    void imageWithApplication();
+    void imageWithPkg();
+    void imageWithUnsignedPkgRefused();
+    void imageMountFails();
+    void finalDetachFails();
+    void otherFileType_data();
+    void otherFileType();
+    void downloadFails();
+    void unsafeImagePaths_data();
+    void unsafeImagePaths();
+    void installerRanButNothingInstalled();
+
+    void configureTrustedSites();
+    void configureWithoutSites();
+    void configureOtherTag();
+    void configureRefusesOptionLikeSite();
+
+    void endToEnd();
+
+private:
+    std::unique_ptr<Sorvane::Core::Package> MakePackage(const Fill& fill) const;
+    QString Www(const QString& name) const { return mac_.Scratch("www/" + name); }
+    QString Downloaded(const QString& name) const { return data_->filePath("Downloads/" + name); }
+    QStringList TraceSteps(int mark) const;
+    bool InstallCpconfig() const;
+
+    std::unique_ptr<QTemporaryDir> data_;
+    MacFixture mac_;
+    Sorvane::Test::HttpServer server_;
+};
+
+void TestPackageMacosInstall::initTestCase() {
+    data_ = Sorvane::Test::UseTempDataDir();
+    QVERIFY(data_);
+    QVERIFY(mac_.Create({"grant"}));
+    mac_.KeepUntilExit();
+    QVERIFY(QDir().mkpath(Www(QString())));
+    QVERIFY(server_.Start(Www(QString())));
+}
+
+std::unique_ptr<Sorvane::Core::Package> TestPackageMacosInstall::MakePackage(
+    const Fill& fill) const {
+    std::unique_ptr<Sorvane::Core::Package> package = Sorvane::Core::Package::Create();
+    package->SetTag(fill.tag.toStdString());
+    package->SetDisplayName("Tool");
+    package->SetGuiName("Tool");
+    package->SetVersion("1.0");
+    package->SetDirectUrl(server_.Url("/" + fill.installer).toStdString());
+    package->SetInstallerName(fill.installer.toStdString());
+    package->SetMountPoint(fill.mountPoint.toStdString());
+    package->SetPkgName(fill.pkgName.toStdString());
+    std::map<std::string, std::string> additionally;
+    if (!fill.packages.isEmpty()) {
+        additionally["packages"] = fill.packages.toStdString();
+    }
+    if (!fill.sites.isEmpty()) {
+        additionally["trustedSites"] = fill.sites.toStdString();
+    }
+    package->SetAdditionally(additionally);
+    return package;
+}
+
+QStringList TestPackageMacosInstall::TraceSteps(int mark) const {
+    QStringList steps;
+    for (const QString& line : Sorvane::Test::LogMessagesSince(mark)) {
+        if (line.startsWith("[TRACE] Installing: ") || line.startsWith("[TRACE] Configuring: ")) {
+            steps << line;
+        }
+    }
+    return steps;
+}
+
+bool TestPackageMacosInstall::InstallCpconfig() const {
+    const QString target = mac_.At("opt/cprocsp/sbin/cpconfig");
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    return QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", target);
+}
+
+void TestPackageMacosInstall::signedPkg() {
+    QVERIFY(mac_.MakeSignedPkg(Www("Signed.pkg"), {"org.signed=1.0"}));
+    const auto package = MakePackage({"Signed.pkg", "", "", "org.signed", "", ""});
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QList<int> percents;
+    QCOMPARE(package->Install([&percents](int percent) { percents << percent; }), Status::kSuccess);
+    QVERIFY(!percents.isEmpty());
+    QCOMPARE(percents.last(), 100);
+    QCOMPARE(TraceSteps(mark), QStringList{"[TRACE] Installing: \"Tool 1.0\": start"});
+    QVERIFY(Sorvane::Test::LogMessagesSince(mark).contains(
+        "[TRACE] InstallPackage: install output: installer: Package name is Signed"));
+    const QList<QStringList> launches = mac_.Launches("/usr/sbin/installer");
+    QVERIFY(!launches.isEmpty());
+    QCOMPARE(launches.last(),
+             (QStringList{"-pkg", Downloaded("Signed.pkg"), "-target", mac_.Root() + "/"}));
+    QCOMPARE(package->IsInstalled(), Status::kSuccess);
+}
+
+void TestPackageMacosInstall::unsignedPkgRefused() {
+    QVERIFY(mac_.Fixture({"pkg", Www("Unsigned.pkg"), "--receipt", "org.unsigned=1.0"}));
+    const auto package = MakePackage({"Unsigned.pkg", "", "", "org.unsigned", "", ""});
+    const int launches = mac_.Launches("/usr/sbin/installer").size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+    const int refused = lines.indexOf(
+        "[ERROR] InstallPackage: package Unsigned.pkg is not signed by a trusted signer: Package "
+        "\"Unsigned.pkg\": Status: no signature");
+    QVERIFY2(refused >= 0, qPrintable(lines.join('\n')));
+    QCOMPARE(lines.value(refused + 1), QString("[ERROR] Installing: install package failed"));
+    QCOMPARE(mac_.Launches("/usr/sbin/installer").size(), launches);
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+}
+
+void TestPackageMacosInstall::imageWithApplication() {
+    const QString bundle = mac_.Scratch("src1/Viewer.app");
+    QVERIFY(mac_.Fixture({"app", bundle, "--version", "1.0"}));
+    QVERIFY(mac_.Fixture(
+        {"dmg", Www("Viewer.dmg"), "--volume", "Viewer", "--add", "Viewer.app=" + bundle}));
+    const auto package = MakePackage({"Viewer.dmg", "/Volumes/Viewer", "Viewer.app", "", "", ""});
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+
+    QCOMPARE(package->Install({}), Status::kSuccess);
+    QCOMPARE(package->IsInstalled(), Status::kSuccess);
+    // The image stays mounted after an application was copied from it.
+    QVERIFY(QFileInfo(mac_.At("Volumes/Viewer/Viewer.app")).isDir());
+
+    // A newer image mounts where the first one was, so the first is detached before.
+    const QString newer = mac_.Scratch("src2/Viewer.app");
+    QVERIFY(mac_.Fixture({"app", newer, "--version", "2.0"}));
+    QVERIFY(mac_.Fixture(
+        {"dmg", Www("Viewer.dmg"), "--volume", "Viewer", "--add", "Viewer.app=" + newer}));
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kSuccess);
+    for (const QString& line : Sorvane::Test::LogMessagesSince(mark)) {
+        QVERIFY2(!line.startsWith("[ERROR]"), qPrintable(line));
+    }
+    QCOMPARE(QDir(mac_.At("Volumes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"Viewer"});
+    QFile plist(mac_.At("Applications/Viewer.app/Contents/Info.plist"));
+    QVERIFY(plist.open(QIODevice::ReadOnly));
+    QVERIFY(plist.readAll().contains("2.0"));
+}
+
+void TestPackageMacosInstall::imageWithPkg() {
+    QVERIFY(mac_.MakeSignedPkg(mac_.Scratch("Inner.pkg"), {"org.inner=3.1"}));
+    QVERIFY(mac_.Fixture({"dmg", Www("Inner.dmg"), "--volume", "Inner Disk", "--add",
+                          "Inner.pkg=" + mac_.Scratch("Inner.pkg")}));
+    const auto package =
+        MakePackage({"Inner.dmg", "/Volumes/Inner Disk", "Inner.pkg", "org.inner", "", ""});
+
+    QCOMPARE(package->Install({}), Status::kSuccess);
+    QCOMPARE(package->IsInstalled(), Status::kSuccess);
+    QCOMPARE(mac_.Launches("/usr/sbin/installer").last(),
+             (QStringList{"-pkg", mac_.Root() + "/Volumes/Inner Disk/Inner.pkg", "-target",
+                          mac_.Root() + "/"}));
+    QVERIFY(!QFileInfo::exists(mac_.At("Volumes/Inner Disk")));
+}
+
+void TestPackageMacosInstall::imageWithUnsignedPkgRefused() {
+    QVERIFY(mac_.Fixture({"pkg", mac_.Scratch("Plain.pkg"), "--receipt", "org.plain=1.0"}));
+    QVERIFY(mac_.Fixture({"dmg", Www("Plain.dmg"), "--volume", "Plain", "--add",
+                          "Plain.pkg=" + mac_.Scratch("Plain.pkg")}));
+    const auto package =
+        MakePackage({"Plain.dmg", "/Volumes/Plain", "Plain.pkg", "org.plain", "", ""});
+    const int launches = mac_.Launches("/usr/sbin/installer").size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{"[ERROR] InstallPackage: package Plain.pkg is not signed by a trusted "
+                          "signer: Package \"Plain.pkg\": Status: no signature",
+                          "[ERROR] Installing: install package failed"}));
+    QCOMPARE(mac_.Launches("/usr/sbin/installer").size(), launches);
+    // Left mounted, like every failed installation from an image.
+    QVERIFY(QDir().exists(mac_.At("Volumes/Plain")));
+}
+
+void TestPackageMacosInstall::imageMountFails() {
+    QFile junk(Www("Broken.dmg"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a disk image");
+    junk.close();
+    const auto package = MakePackage({"Broken.dmg", "/Volumes/Broken", "Broken.app", "", "", ""});
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    QStringList errors;
+    for (const QString& line : Sorvane::Test::LogMessagesSince(mark)) {
+        if (line.startsWith("[ERROR]")) {
+            errors << line;
+        }
+    }
+    // Nothing mounted there: the detach before the mount fails silently.
+    QCOMPARE(errors,
+             QStringList{"[ERROR] Installing: hdiutil mount failed Unknown error exitCode: 1"});
+}
+
+void TestPackageMacosInstall::finalDetachFails() {
+    QVERIFY(mac_.MakeSignedPkg(mac_.Scratch("Sticky.pkg"), {"org.sticky=1.0"}));
+    QVERIFY(mac_.Fixture({"dmg", Www("Sticky.dmg"), "--volume", "Sticky", "--add",
+                          "Sticky.pkg=" + mac_.Scratch("Sticky.pkg")}));
+    QVERIFY(mac_.AddTool("hdiutil", "#!/bin/sh\n[ \"$1\" = detach ] && exit 1\nexec '" +
+                                        mac_.At("usr/bin/hdiutil").toUtf8() + "' \"$@\"\n"));
+    const auto package =
+        MakePackage({"Sticky.dmg", "/Volumes/Sticky", "Sticky.pkg", "org.sticky", "", ""});
+
+    const int mark = Sorvane::Test::LogLines().size();
+    const Status status = package->Install({});
+    QVERIFY(mac_.RemoveTool("hdiutil"));
+    QCOMPARE(status, Status::kInstallFailed);
+    QVERIFY(Sorvane::Test::LogMessagesSince(mark).endsWith(
+        "[ERROR] Installing: hdiutil detach failed Unknown error exitCode: 1"));
+    // Installed all the same.
+    QCOMPARE(package->IsInstalled(), Status::kSuccess);
+    QVERIFY(QDir().exists(mac_.At("Volumes/Sticky")));
+}
+
+void TestPackageMacosInstall::otherFileType_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("zip archive") << "Tool.zip";
+    QTest::newRow("extension in capitals") << "Tool.PKG";
+    QTest::newRow("no extension") << "Tool";
+}
+
+void TestPackageMacosInstall::otherFileType() {
+    QFETCH(QString, name);
+    QVERIFY(mac_.MakeSignedPkg(Www(name), {"org.other=1.0"}));
+    const auto package = MakePackage({name, "", "", "org.other", "", ""});
+    const int launches = mac_.Launches("/usr/sbin/installer").size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    QVERIFY(Sorvane::Test::LogMessagesSince(mark).endsWith(
+        "[ERROR] Installing: unknown installer type of " + name + ", expected .dmg or .pkg"));
+    QCOMPARE(mac_.Launches("/usr/sbin/installer").size(), launches);
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+}
+
+void TestPackageMacosInstall::downloadFails() {
+    server_.SetStatus("/Missing.dmg", 404);
+    const auto package =
+        MakePackage({"Missing.dmg", "/Volumes/Missing", "Missing.app", "", "", ""});
+    // Any tool run would show: every tool of the Mac is gone from PATH.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", mac_.Scratch("no-tools").toUtf8());
+    const int events = mac_.AuthorizationRecord().size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    const Status status = package->Install({});
+    qputenv("PATH", path);
+    QCOMPARE(status, Status::kDownloadFailed);
+    QCOMPARE(TraceSteps(mark), (QStringList{"[TRACE] Installing: \"Tool 1.0\": start",
+                                            "[TRACE] Installing: \"Tool 1.0\": unsuccessful"}));
+    for (const QString& line : Sorvane::Test::LogMessagesSince(mark)) {
+        QVERIFY2(!line.contains("Installing: ") || line.startsWith("[TRACE] Installing: \"Tool"),
+                 qPrintable(line));
+        QVERIFY2(!line.contains("Detection: ") && !line.contains("InstallPackage: "),
+                 qPrintable(line));
+    }
+    QCOMPARE(mac_.AuthorizationRecord().size(), events);
+}
+
+void TestPackageMacosInstall::unsafeImagePaths_data() {
+    QTest::addColumn<QString>("mountPoint");
+    QTest::addColumn<QString>("pkgName");
+    QTest::addColumn<QString>("line");
+
+    const QString mount = "[ERROR] Installing: mount point must lie below /Volumes/: ";
+    const QString name =
+        "[ERROR] Installing: package name must be a relative path inside the image: ";
+    QTest::newRow("empty mount point") << ""
+                                       << "Safe.app" << mount;
+    QTest::newRow("Volumes itself") << "/Volumes/"
+                                    << "Safe.app" << mount + "/Volumes/";
+    QTest::newRow("outside Volumes") << "/Applications/Safe"
+                                     << "Safe.app" << mount + "/Applications/Safe";
+    QTest::newRow("relative") << "Volumes/Safe"
+                              << "Safe.app" << mount + "Volumes/Safe";
+    QTest::newRow("dot dot") << "/Volumes/../Applications"
+                             << "Safe.app" << mount + "/Volumes/../Applications";
+    QTest::newRow("name climbs out")
+        << "/Volumes/Safe"
+        << "../../Applications/Safe.app" << name + "../../Applications/Safe.app";
+    QTest::newRow("absolute name") << "/Volumes/Safe"
+                                   << "/Applications/Safe.app" << name + "/Applications/Safe.app";
+    QTest::newRow("empty name") << "/Volumes/Safe"
+                                << "" << name;
+}
+
+void TestPackageMacosInstall::unsafeImagePaths() {
+    QFETCH(QString, mountPoint);
+    QFETCH(QString, pkgName);
+    QFETCH(QString, line);
+
+    const QString bundle = mac_.Scratch("src-safe/Safe.app");
+    if (!QFileInfo::exists(bundle)) {
+        QVERIFY(mac_.Fixture({"app", bundle}));
+        QVERIFY(mac_.Fixture(
+            {"dmg", Www("Safe.dmg"), "--volume", "Safe", "--add", "Safe.app=" + bundle}));
+    }
+    const QStringList volumes =
+        QDir(mac_.At("Volumes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const auto package = MakePackage({"Safe.dmg", mountPoint, pkgName, "", "", ""});
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    QVERIFY(Sorvane::Test::LogMessagesSince(mark).endsWith(line));
+    // No tool ran: nothing was mounted.
+    QCOMPARE(QDir(mac_.At("Volumes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), volumes);
+}
+
+void TestPackageMacosInstall::installerRanButNothingInstalled() {
+    // The installer runs and succeeds, but the package puts other receipts in place.
+    QVERIFY(mac_.MakeSignedPkg(Www("Wrong.pkg"), {"org.unrelated=1.0"}));
+    const auto package = MakePackage({"Wrong.pkg", "", "", "org.expected", "", ""});
+    const int launches = mac_.Launches("/usr/sbin/installer").size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    QCOMPARE(mac_.Launches("/usr/sbin/installer").size(), launches + 1);
+    QCOMPARE(
+        Sorvane::Test::LogMessagesSince(mark).mid(Sorvane::Test::LogMessagesSince(mark).size() - 2),
+        (QStringList{"[INFO] Detection: package org.expected not installed",
+                     "[ERROR] Installing: install package failed"}));
+}
+
+void TestPackageMacosInstall::configureTrustedSites() {
+    QVERIFY(InstallCpconfig());
+    const auto package = MakePackage(
+        {"", "", "", "", "CryptoProCSP", "https://b.example https://a.example  https://a.example"});
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Configure(), Status::kSuccess);
+    QCOMPARE(mac_.Launches("/opt/cprocsp/sbin/cpconfig").last(),
+             (QStringList{"-ini", "\\config\\cades\\trustedsites", "-add", "multistring",
+                          "TrustedSites", "https://a.example", "https://b.example"}));
+    const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+    QVERIFY(lines.contains("[TRACE] CryptoProPlugAddTrustedSites output: "));
+    QCOMPARE(lines.last(), QString("[TRACE] Configuring: \"Tool 1.0\": successful"));
+
+    QProcess get;
+    get.start(mac_.At("opt/cprocsp/sbin/cpconfig"),
+              {"-ini", "\\config\\cades\\trustedsites", "-get", "TrustedSites"});
+    QVERIFY(get.waitForFinished());
+    QCOMPARE(get.readAllStandardOutput(), QByteArray("https://a.example\nhttps://b.example\n"));
+}
+
+void TestPackageMacosInstall::configureWithoutSites() {
+    const auto package = MakePackage({"", "", "", "", "CryptoProCSP", ""});
+    const int launches = mac_.Launches("/opt/cprocsp/sbin/cpconfig").size();
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Configure(), Status::kSuccess);
+    QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+             QStringList{"[TRACE] Configuring: \"Tool 1.0\": successful"});
+    QCOMPARE(mac_.Launches("/opt/cprocsp/sbin/cpconfig").size(), launches);
+}
+
+void TestPackageMacosInstall::configureOtherTag() {
+    const auto package = MakePackage({"", "", "", "", "CryptoProCadesPlugin", "https://a.example"});
+    const int events = mac_.AuthorizationRecord().size();
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Configure(), Status::kSuccess);
+    QCOMPARE(Sorvane::Test::LogMessagesSince(mark), QStringList());
+    QCOMPARE(mac_.AuthorizationRecord().size(), events);
+}
+
+void TestPackageMacosInstall::configureRefusesOptionLikeSite() {
+    QVERIFY(InstallCpconfig());
+    const auto package = MakePackage({"", "", "", "", "CryptoProCSP", "https://a.example -del"});
+    const int launches = mac_.Launches("/opt/cprocsp/sbin/cpconfig").size();
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Configure(), Status::kConfigureFailed);
+    QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+             (QStringList{"[ERROR] CryptoProPlugAddTrustedSites: refused trusted site -del",
+                          "[TRACE] Configuring: \"Tool 1.0\": unsuccessful"}));
+    QCOMPARE(mac_.Launches("/opt/cprocsp/sbin/cpconfig").size(), launches);
+}
+
+// The crypto-provider as the configuration reader fills it: detected missing, installed from
+// its disk image served over HTTP, configured, then detected.
+void TestPackageMacosInstall::endToEnd() {
+    // The package brings its own cpconfig; nothing of the earlier cases stays configured.
+    QFile::remove(mac_.At("opt/cprocsp/sbin/cpconfig"));
+    QFile::remove(mac_.At("etc/opt/cprocsp/config.json"));
+    QVERIFY(mac_.MakeSignedPkg(mac_.Scratch("CSP.pkg"),
+                               {"ru.cryptopro.csp=5.0.12", "ru.cryptopro.cades=5.0.1"},
+                               {"--with-cpconfig"}));
+    QVERIFY(mac_.Fixture({"dmg", Www("csp-5.0.dmg"), "--volume", "CryptoPro CSP", "--add",
+                          "CryptoPro CSP.pkg=" + mac_.Scratch("CSP.pkg")}));
+
+    std::unique_ptr<Sorvane::Core::Package> package = Sorvane::Core::Package::Create();
+    package->SetMandatoryDelivery(true);
+    package->SetTag("CryptoProCSP");
+    package->SetDisplayName("КриптоПро CSP");
+    package->SetDisplayNameEn("CryptoPro CSP");
+    package->SetGuiName("КриптоПро CSP");
+    package->SetVersion("5.0");
+    package->SetMinimumRequiredVersion("5.0");
+    package->SetDirectUrl(server_.Url("/csp-5.0.dmg").toStdString());
+    package->SetInstallerName("csp-5.0.dmg");
+    package->SetMountPoint("/Volumes/CryptoPro CSP");
+    package->SetPkgName("CryptoPro CSP.pkg");
+    package->SetAdditionally(
+        {{"packages", "ru.cryptopro.csp ru.cryptopro.cades"},
+         {"trustedSites", "https://sign.example https://lk.example https://sign.example"}});
+
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+    const int mark = Sorvane::Test::LogLines().size();
+    const Status installed = package->Install({});
+    QVERIFY2(installed == Status::kSuccess,
+             qPrintable(Sorvane::Test::LogMessagesSince(mark).join('\n')));
+    QCOMPARE(package->Configure(), Status::kSuccess);
+    QCOMPARE(package->IsInstalled(), Status::kSuccess);
+
+    QCOMPARE(TraceSteps(mark),
+             (QStringList{"[TRACE] Installing: \"КриптоПро CSP 5.0\": start",
+                          "[TRACE] Configuring: \"КриптоПро CSP 5.0\": successful"}));
+    QVERIFY(!QFileInfo::exists(mac_.At("Volumes/CryptoPro CSP")));
+    QProcess get;
+    get.start(mac_.At("opt/cprocsp/sbin/cpconfig"),
+              {"-ini", "\\config\\cades\\trustedsites", "-get", "TrustedSites"});
+    QVERIFY(get.waitForFinished());
+    QCOMPARE(get.readAllStandardOutput(), QByteArray("https://lk.example\nhttps://sign.example\n"));
+}
+
+QTEST_GUILESS_MAIN(TestPackageMacosInstall)
+#include "tst_package_macos_install.moc"

@@ -1,0 +1,375 @@
+// The simulated Mac's tools run as child processes: pkgutil, installer, hdiutil, find,
+// cpconfig and open, on their main paths and failures.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <functional>
+
+#include "simulated_mac.h"
+
+using Sorvane::Tests::Fixture;
+using Sorvane::Tests::ReadAll;
+using Sorvane::Tests::Run;
+using Sorvane::Tests::SimulatedMac;
+
+namespace {
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file below a folder, relative, sorted: what a failed step must leave unchanged.
+QStringList FilesBelow(const QString& folder) {
+    QStringList files;
+    QDir base(folder);
+    std::function<void(const QString&)> walk = [&](const QString& at) {
+        for (const QFileInfo& info : QDir(at).entryInfoList(
+                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                 QDir::Name)) {
+            files << base.relativeFilePath(info.filePath());
+            if (info.isDir() && !info.isSymLink()) {
+                walk(info.filePath());
+            }
+        }
+    };
+    walk(folder);
+    return files;
+}
+
+}  // namespace
+
+class TstStandinTools : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pkgutilListsReceiptsAndVersions() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString pkgutil = QStringLiteral("usr/sbin/pkgutil");
+        Run empty = mac.Tool(pkgutil, {"--pkgs"});
+        QCOMPARE(empty.code, 0);
+        QCOMPARE(empty.out, QByteArray());
+        SORVANE_FIXTURE({"receipt", mac.Root(), "org.b.driver", "1.10"});
+        SORVANE_FIXTURE({"receipt", mac.Root(), "org.a.plugin", "3.0-beta"});
+        SORVANE_FIXTURE(
+            {"receipt", mac.Root(), "org.b.driver", "1.12"});  // replaces, keeps its place
+        Run pkgs = mac.Tool(pkgutil, {"--pkgs"});
+        QCOMPARE(pkgs.code, 0);
+        QCOMPARE(pkgs.out, QByteArray("org.b.driver\norg.a.plugin\n"));
+        Run info = mac.Tool(pkgutil, {"--info", "org.b.driver"});
+        QCOMPARE(info.code, 0);
+        QCOMPARE(info.Lines().mid(0, 2),
+                 QStringList({"package-id: org.b.driver", "version: 1.12"}));
+        for (const QString& line : info.Lines()) {
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^[a-z-]+: [^:]*$"))),
+                     qPrintable(line));
+        }
+        Run unknown =
+            mac.Tool(pkgutil, {"--info", "org.B.driver"});  // identifiers are case-sensitive
+        QVERIFY(unknown.code != 0);
+        QCOMPARE(unknown.out, QByteArray());
+        QVERIFY(mac.Tool(pkgutil, {"--files", "org.b.driver"}).code != 0);
+    }
+
+    void pkgutilChecksSignatures() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString signer = mac.Scratch("signer.der");
+        SORVANE_FIXTURE({"cert", signer, "--cn", "Package Signer"});
+        const QString signedPkg = mac.Scratch("signed.pkg");
+        const QString unsignedPkg = mac.Scratch("unsigned.pkg");
+        const QString tampered = mac.Scratch("tampered.pkg");
+        const QString payload = mac.Scratch("payload.txt");
+        QVERIFY(WriteAll(payload, "original"));
+        SORVANE_FIXTURE({"pkg", signedPkg, "--receipt", "org.x=1", "--add", "etc/x.txt=" + payload,
+                         "--sign-cert", signer, "--sign-key", signer + ".key"});
+        SORVANE_FIXTURE(
+            {"pkg", unsignedPkg, "--receipt", "org.x=1", "--add", "etc/x.txt=" + payload});
+        QByteArray bytes = ReadAll(signedPkg);
+        bytes.replace("original", "modified");
+        QVERIFY(WriteAll(tampered, bytes));
+
+        const struct {
+            QString path;
+            int code;
+            const char* status;
+        } cases[] = {{signedPkg, 0, "   Status: signed"},
+                     {unsignedPkg, 1, "   Status: no signature"},
+                     {tampered, 1, "   Status: invalid signature"}};
+        for (const auto& c : cases) {
+            Run run = mac.Tool("usr/sbin/pkgutil", {"--check-signature", c.path});
+            QCOMPARE(run.code, c.code);
+            QVERIFY2(run.Lines().contains(QString::fromLatin1(c.status)), run.out.constData());
+        }
+        QVERIFY(mac.Tool("usr/sbin/pkgutil", {"--check-signature", payload}).code != 0);
+    }
+
+    void installerInstallsPayloadAndReceipts() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString app = mac.Scratch("Driver.app");
+        SORVANE_FIXTURE({"app", app, "--version", "2.0"});
+        const QString v1 = mac.Scratch("driver-1.pkg");
+        const QString v2 = mac.Scratch("driver-2.pkg");
+        SORVANE_FIXTURE({"pkg", v1, "--receipt", "org.driver=1.0", "--receipt",
+                         "org.driver.kext=1.0", "--add", "Applications/Driver.app=" + app});
+        SORVANE_FIXTURE(
+            {"pkg", v2, "--receipt", "org.driver=2.0", "--add", "Applications/Driver.app=" + app});
+
+        // Without administrator rights nothing is installed.
+        Run refused = mac.Tool("usr/sbin/installer", {"-pkg", v1, "-target", "/"});
+        QVERIFY(refused.code != 0);
+        QVERIFY(refused.err.contains("Must be run as root"));
+        QVERIFY(!QFileInfo::exists(mac.Path("Applications/Driver.app")));
+
+        Run first = mac.Tool("usr/sbin/installer", {"-pkg", v1, "-target", "/"}, true);
+        QCOMPARE(first.code, 0);
+        QVERIFY(first.out.contains("installer: The install was successful."));
+        QVERIFY(
+            QFileInfo(mac.Path("Applications/Driver.app/Contents/MacOS/Driver")).isExecutable());
+        Run second = mac.Tool("usr/sbin/installer", {"-pkg", v2, "-target", "/"}, true);
+        QCOMPARE(second.code, 0);
+        QCOMPARE(mac.Tool("usr/sbin/pkgutil", {"--pkgs"}).Lines(),
+                 QStringList({"org.driver", "org.driver.kext"}));
+        QVERIFY(mac.Tool("usr/sbin/pkgutil", {"--info", "org.driver"})
+                    .Lines()
+                    .contains("version: 2.0"));
+        QVERIFY(mac.Tool("usr/sbin/pkgutil", {"--info", "org.driver.kext"})
+                    .Lines()
+                    .contains("version: 1.0"));
+        QVERIFY(mac.Tool("usr/sbin/installer", {"-pkg", v1}, true).code != 0);
+    }
+
+    void installerRefusesUnsafePackages_data() {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<bool>("linkOut");
+        const QByteArray head = "sorvane-pkg 1\nreceipt org.evil 1\npayload\n";
+        QTest::newRow("absolute member") << head + "F 644 4 /tmp/evil\nevil\nE\n" << false;
+        QTest::newRow("dot-dot member") << head + "F 644 4 ../evil\nevil\nE\n" << false;
+        QTest::newRow("dot-dot inside") << head + "D 755 a\nF 644 4 a/../../evil\nevil\nE\n"
+                                        << false;
+        QTest::newRow("through a link out") << head + "F 644 4 Applications/out/evil\nevil\nE\n"
+                                            << true;
+        // The good first member must not be written either: the package is refused whole.
+        QTest::newRow("link out after a good member")
+            << head + "F 644 4 etc/good\ngood\nF 644 4 Applications/out/evil\nevil\nE\n"
+            << true;
+        QTest::newRow("damaged size") << head + "F 644 400 etc/x\nevil\nE\n" << false;
+        QTest::newRow("no receipt") << QByteArray("sorvane-pkg 1\npayload\nE\n") << false;
+        QTest::newRow("not a package") << QByteArray("xar!") << false;
+    }
+    void installerRefusesUnsafePackages() {
+        QFETCH(QByteArray, package);
+        QFETCH(bool, linkOut);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString outside = mac.Scratch("outside");
+        QVERIFY(QDir().mkpath(outside));
+        if (linkOut) {
+            QVERIFY(QFile::link(outside, mac.Path("Applications/out")));
+        }
+        const QString path = mac.Scratch("evil.pkg");
+        QVERIFY(WriteAll(path, package));
+        const QStringList before = FilesBelow(mac.Root());
+        Run run = mac.Tool("usr/sbin/installer", {"-pkg", path, "-target", "/"}, true);
+        QVERIFY(run.code != 0);
+        QCOMPARE(FilesBelow(mac.Root()), before);
+        QCOMPARE(FilesBelow(outside), QStringList());
+        QVERIFY(!QFileInfo::exists(mac.Scratch("evil")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil")));
+        QCOMPARE(mac.Tool("usr/sbin/pkgutil", {"--pkgs"}).out, QByteArray());
+    }
+
+    void hdiutilMountsAndDetaches() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString app = mac.Scratch("Token.app");
+        const QString pkg = mac.Scratch("Token.pkg");
+        SORVANE_FIXTURE({"app", app});
+        const QString image = mac.Scratch("Token.dmg");
+        QVERIFY(WriteAll(pkg + "x", "conf"));
+        SORVANE_FIXTURE({"pkg", pkg, "--receipt", "org.token=4.2", "--add",
+                         "Library/Token/token.conf=" + pkg + "x"});
+        SORVANE_FIXTURE({"dmg", image, "--volume", "Token Kit", "--add", "Token.app=" + app,
+                         "--add", "Install Token.pkg=" + pkg});
+
+        const QString volume = mac.Path("Volumes/Token Kit");
+        Run mounted = mac.Tool("usr/bin/hdiutil", {"mount", "-nobrowse", image});
+        QCOMPARE(mounted.code, 0);
+        QVERIFY(mounted.out.contains(volume.toUtf8()));
+        QVERIFY(QFileInfo::exists(volume + "/Token.app/Contents/Info.plist"));
+        // The package inside the volume installs like any other.
+        QCOMPARE(mac.Tool("usr/sbin/installer",
+                          {"-pkg", volume + "/Install Token.pkg", "-target", "/"}, true)
+                     .code,
+                 0);
+        QCOMPARE(ReadAll(mac.Path("Library/Token/token.conf")), QByteArray("conf"));
+
+        // A second mount of a volume with the same name gets the next free mount point.
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"mount", "-nobrowse", image}).code, 0);
+        QVERIFY(QFileInfo::exists(volume + " 1/Token.app"));
+
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"detach", volume}).code, 0);
+        QVERIFY(!QFileInfo::exists(volume));
+        QVERIFY(mac.Tool("usr/bin/hdiutil", {"detach", volume}).code != 0);
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"detach", volume + " 1"}).code, 0);
+        // Only mounted volumes are ever removed.
+        QVERIFY(mac.Tool("usr/bin/hdiutil", {"detach", mac.Path("Applications")}).code != 0);
+        QVERIFY(QFileInfo(mac.Path("Applications")).isDir());
+        Run notImage = mac.Tool("usr/bin/hdiutil", {"mount", "-nobrowse", pkg});
+        QVERIFY(notImage.code != 0);
+        QVERIFY(mac.Tool("usr/bin/hdiutil", {"mount", "-nobrowse", mac.Scratch("none.dmg")}).code !=
+                0);
+        QCOMPARE(QDir(mac.Path("Volumes")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void findPrintsLikeTheMac_data() {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("directly below")
+            << QStringList{"Tool.app", "Other.app"} << "Tool.app" << QStringList{"@/Tool.app"};
+        QTest::newRow("deeper") << QStringList{"Utilities/Tool.app"} << "Tool.app"
+                                << QStringList{"@/Utilities/Tool.app"};
+        QTest::newRow("two matches") << QStringList{"Tool.app", "Utilities/Tool.app"} << "Tool.app"
+                                     << QStringList{"@/Tool.app", "@/Utilities/Tool.app"};
+        QTest::newRow("none") << QStringList{"Other.app"} << "Tool.app" << QStringList{};
+        QTest::newRow("case matters") << QStringList{"tool.app"} << "Tool.app" << QStringList{};
+        QTest::newRow("pattern") << QStringList{"A.app", "B.app", "notes"} << "*.app"
+                                 << QStringList{"@/A.app", "@/B.app"};
+    }
+    void findPrintsLikeTheMac() {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, name);
+        QFETCH(QStringList, expected);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        for (const QString& f : folders) {
+            QVERIFY(QDir().mkpath(mac.Path("Applications/" + f)));
+        }
+        QVERIFY(WriteAll(mac.Path("Applications/file.app"), "not a folder"));
+        const QString start = mac.Path("Applications/");
+        Run run = mac.Tool("usr/bin/find", {start, "-type", "d", "-name", name});
+        QCOMPARE(run.code, 0);
+        for (QString& e : expected) {
+            e.replace(QStringLiteral("@"), start);
+        }
+        QCOMPARE(run.Lines(), expected);
+    }
+
+    void findFailures() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        QVERIFY(mac.Tool("usr/bin/find", {mac.Path("Nowhere/"), "-type", "d", "-name", "x"}).code !=
+                0);
+        QVERIFY(mac.Tool("usr/bin/find", {mac.Path("Applications/"), "-type", "f", "-name", "x"})
+                    .code != 0);
+        QVERIFY(mac.Tool("usr/bin/find", {mac.Path("Applications/"), "-name", "x"}).code != 0);
+    }
+
+    void cpconfigArrivesWithItsPackageAndStoresSites() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString cpconfig = QStringLiteral("opt/cprocsp/sbin/cpconfig");
+        QVERIFY(!QFileInfo::exists(mac.Path(cpconfig)));
+        const QString pkg = mac.Scratch("csp.pkg");
+        SORVANE_FIXTURE({"pkg", pkg, "--receipt", "ru.csp.base=5.0.12", "--with-cpconfig"});
+        QCOMPARE(mac.Tool("usr/sbin/installer", {"-pkg", pkg, "-target", "/"}, true).code, 0);
+        QVERIFY(QFileInfo(mac.Path(cpconfig)).isExecutable());
+
+        const QString section = QStringLiteral("\\config\\cades\\trustedsites");
+        auto add = [&](const QStringList& sites, bool privileged) {
+            return mac.Tool(
+                cpconfig,
+                QStringList{"-ini", section, "-add", "multistring", "TrustedSites"} + sites,
+                privileged);
+        };
+        auto get = [&] { return mac.Tool(cpconfig, {"-ini", section, "-get", "TrustedSites"}); };
+        QVERIFY(get().code != 0);
+        QCOMPARE(add({"https://a.example", "https://b.example"}, true).code, 0);
+        QCOMPARE(add({"https://b.example", "https://c.example"}, true).code, 0);
+        QCOMPARE(get().Lines(),
+                 QStringList({"https://a.example", "https://b.example", "https://c.example"}));
+        QVERIFY(add({"https://d.example"}, false).code != 0);  // machine settings need rights
+        QCOMPARE(get().Lines().size(), 3);
+        QVERIFY(mac.Tool(cpconfig, {"-ini", "config/cades", "-get", "TrustedSites"}).code != 0);
+        QVERIFY(add({}, true).code != 0);
+    }
+
+    void openRecordsRequests() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        SORVANE_FIXTURE({"app", mac.Path("Applications/Firefox.app"), "--browser"});
+        QCOMPARE(mac.Tool("usr/bin/open", {"https://example.test/a b", "-a", "Firefox"}).code, 0);
+        QVERIFY(mac.Tool("usr/bin/open", {"https://example.test/", "-a", ""}).code != 0);
+        QVERIFY(mac.Tool("usr/bin/open", {"https://example.test/", "-a", "Opera"}).code != 0);
+        const QList<QByteArray> lines =
+            ReadAll(mac.Path("var/db/standin/open.jsonl")).trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        auto args = [](const QByteArray& line) {
+            QStringList list;
+            for (const auto& v :
+                 QJsonDocument::fromJson(line).object().value("arguments").toArray()) {
+                list << v.toString();
+            }
+            return list;
+        };
+        QCOMPARE(args(lines[0]), QStringList({"https://example.test/a b", "-a", "Firefox"}));
+        QCOMPARE(args(lines[1]), QStringList({"https://example.test/", "-a", ""}));
+    }
+
+    void failuresCanBeInjected() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        SORVANE_FIXTURE({"receipt", mac.Root(), "org.a", "1.0"});
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "pkgutil", "--info"});
+        QCOMPARE(mac.Tool("usr/sbin/pkgutil", {"--pkgs"}).code, 0);
+        Run info = mac.Tool("usr/sbin/pkgutil", {"--info", "org.a"});
+        QVERIFY(info.code != 0);
+        QCOMPARE(info.out, QByteArray());
+
+        const QString image = mac.Scratch("v.dmg");
+        SORVANE_FIXTURE({"dmg", image, "--volume", "V"});
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"mount", "-nobrowse", image}).code, 0);
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "hdiutil", "detach"});
+        QVERIFY(mac.Tool("usr/bin/hdiutil", {"detach", mac.Path("Volumes/V")}).code != 0);
+        QVERIFY(QFileInfo(mac.Path("Volumes/V")).isDir());
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "hdiutil"});
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"detach", mac.Path("Volumes/V")}).code, 0);
+
+        SORVANE_FIXTURE({"fail-tool", mac.Root(), "find", "*"});
+        QVERIFY(mac.Tool("usr/bin/find", {mac.Path("Applications/"), "-type", "d", "-name", "x"})
+                    .code != 0);
+    }
+
+    void toolsActOnlyInsideASimulatedMac() {
+        // Run straight from the build folder with no simulated Mac named, the tools refuse.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SORVANE_SYSROOT"));
+        const QString tools =
+            QFileInfo(Sorvane::Tests::FixtureTool()).path() + QStringLiteral("/tools/");
+        const QList<QStringList> runs{{"pkgutil", "--pkgs"},
+                                      {"hdiutil", "detach", "/Volumes/x"},
+                                      {"installer", "-pkg", "/x.pkg", "-target", "/"},
+                                      {"security", "add-trusted-cert", "/x.der"},
+                                      {"cpconfig", "-ini", "\\config", "-get", "x"},
+                                      {"open", "https://example.test/"}};
+        for (const QStringList& r : runs) {
+            Run run = Sorvane::Tests::RunProgram(tools + r[0], r.mid(1), env);
+            QVERIFY2(run.code != 0, qPrintable(r[0]));
+            QVERIFY2(run.err.contains("not inside a simulated Mac"), run.err.constData());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStandinTools)
+#include "tst_standin_tools.moc"

@@ -1,0 +1,297 @@
+#include <QtTest>
+
+#include <QTcpServer>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "qdependent/direct_downloader.h"
+#include "tests/support/http_server.h"
+#include "tests/support/test_log.h"
+
+using Sorvane::QDependent::DirectDownloader;
+using Sorvane::Test::HttpResponse;
+using Sorvane::Test::HttpServer;
+
+Q_DECLARE_METATYPE(HttpResponse)
+
+namespace {
+
+QByteArray Pattern(int size) {
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        out[i] = static_cast<char>('a' + (i * 7 + i / 1024) % 26);
+    }
+    return out;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+}  // namespace
+
+class TstDirectDownloader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        data_ = Sorvane::Test::UseTempDataDir();
+        QVERIFY(data_);
+        QVERIFY(server_.Start(root_.path()));
+        QString cert;
+        QString key;
+        QVERIFY(HttpServer::MakeTestCertificate(certDir_.path(), &cert, &key));
+        QVERIFY(HttpServer::TrustCertificate(cert));
+        QVERIFY(server_.StartTls(cert, key));
+        WriteFile(root_.filePath("pkg.bin"), Pattern(300 * 1024));
+    }
+
+    void init() {
+        target_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(target_->isValid());
+    }
+
+    // The body lands whole at the target; percents follow the announced length.
+    void fetches_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<HttpResponse>("response");
+        QTest::addColumn<bool>("existing");  // a file is already at the target
+        QTest::addColumn<bool>("percentsBeforeEnd");
+        HttpResponse plain;
+        plain.body = Pattern(200 * 1024);
+        plain.chunkSize = 16 * 1024;
+        plain.chunkDelayMs = 20;  // several notifications on the way
+        HttpResponse noLength = plain;
+        noLength.noLength = true;
+        HttpResponse empty;
+        QTest::newRow("with length") << "/plain" << plain << false << true;
+        QTest::newRow("without length") << "/no-length" << noLength << false << false;
+        QTest::newRow("empty body") << "/empty" << empty << false << false;
+        QTest::newRow("replaces a file") << "/plain" << plain << true << true;
+    }
+    void fetches() {
+        QFETCH(QString, path);
+        QFETCH(HttpResponse, response);
+        QFETCH(bool, existing);
+        QFETCH(bool, percentsBeforeEnd);
+        server_.SetResponse(path, response);
+        const QString file = target_->filePath("out.bin");
+        if (existing) {
+            WriteFile(file, QByteArray(500 * 1024, 'x'));
+        }
+        QList<int> percents;
+        const int result = DirectDownloader().Download(
+            server_.Url(path).toStdString(), file.toStdString(), [&](int p) { percents << p; });
+        QCOMPARE(result, 0);
+        QCOMPARE(ReadFile(file), response.body);
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.last(), 100);
+        percents.removeLast();
+        // Without a length Qt's last notification counts the body as its own total: 100.
+        QCOMPARE(std::any_of(percents.begin(), percents.end(), [](int p) { return p < 100; }),
+                 percentsBeforeEnd);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList{"out.bin"});
+    }
+
+    void servedFileWithoutCallback() {
+        const QString file = target_->filePath("pkg.bin");
+        QCOMPARE(DirectDownloader().Download(server_.Url("/pkg.bin").toStdString(),
+                                             file.toStdString(), {}),
+                 0);
+        QCOMPARE(ReadFile(file), ReadFile(root_.filePath("pkg.bin")));
+    }
+
+    // A failed download logs why and leaves the target as it was.
+    void fails_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>(
+            "logged");  // start of the ERROR line, after "operator(): failed: "
+        QTest::newRow("404, no file") << "/missing.bin" << false << "Error transferring";
+        QTest::newRow("404, file kept") << "/missing.bin" << true << "Error transferring";
+        QTest::newRow("500") << "/error" << true << "Error transferring";
+        QTest::newRow("refused connection") << "refused" << true << "Connection refused";
+        QTest::newRow("https to http redirect") << "tls-downgrade" << true << "Insecure redirect";
+    }
+    void fails() {
+        QFETCH(QString, url);
+        QFETCH(bool, existing);
+        QFETCH(QString, logged);
+        server_.SetStatus("/error", 500, "boom");
+        server_.SetRedirect("/downgrade", server_.Url("/pkg.bin"));
+        if (url == "refused") {
+            QTcpServer probe;  // a port that was free a moment ago and now refuses
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            url = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
+        } else if (url == "tls-downgrade") {
+            url = server_.TlsUrl("/downgrade");
+        } else {
+            url = server_.Url(url);
+        }
+        const QString file = target_->filePath("kept.bin");
+        if (existing) {
+            WriteFile(file, "old content");
+        }
+        const int mark = Sorvane::Test::LogLines().size();
+        QCOMPARE(DirectDownloader().Download(url.toStdString(), file.toStdString(), {}), 1);
+        QCOMPARE(QFileInfo::exists(file), existing);
+        if (existing) {
+            QCOMPARE(ReadFile(file), QByteArray("old content"));
+        }
+        QCOMPARE(QDir(target_->path()).entryList(QDir::Files).size(), existing ? 1 : 0);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY(!lines.isEmpty());
+        for (const QString& line : lines) {
+            QVERIFY2(line.startsWith("[ERROR] operator(): failed: " + logged), qPrintable(line));
+        }
+    }
+
+    // The refusal above is the redirect policy's: TLS itself works, and so do redirects
+    // that do not lower the security.
+    void redirectsFollowed_data() {
+        QTest::addColumn<bool>("fromTls");
+        QTest::addColumn<bool>("toTls");
+        QTest::newRow("http to http") << false << false;
+        QTest::newRow("https to https") << true << true;
+        QTest::newRow("http to https") << false << true;
+    }
+    void redirectsFollowed() {
+        QFETCH(bool, fromTls);
+        QFETCH(bool, toTls);
+        const QString to = toTls ? server_.TlsUrl("/pkg.bin") : server_.Url("/pkg.bin");
+        server_.SetRedirect("/hop", to);
+        const QString from = fromTls ? server_.TlsUrl("/hop") : server_.Url("/hop");
+        const QString file = target_->filePath("hop.bin");
+        QCOMPARE(DirectDownloader().Download(from.toStdString(), file.toStdString(), {}), 0);
+        QCOMPARE(ReadFile(file), ReadFile(root_.filePath("pkg.bin")));
+    }
+
+    void missingFolder() {
+        const QString file = target_->filePath("no/such/folder/x.bin");
+        const int mark = Sorvane::Test::LogLines().size();
+        QCOMPARE(DirectDownloader().Download(server_.Url("/pkg.bin").toStdString(),
+                                             file.toStdString(), {}),
+                 1);
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+                 QStringList{"[ERROR] operator(): failed: unable open " + file + " for writing"});
+    }
+
+    // More data than announced (a chunked body under a smaller Content-Length): percents
+    // above 100 are passed on as they come.
+    void percentsAbove100PassedOn() {
+        const QByteArray body = Pattern(256 * 1024);
+        HttpResponse overrun;
+        overrun.noLength = true;
+        overrun.chunkSize = 8 * 1024;
+        overrun.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+        overrun.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("65536")));
+        for (int at = 0; at < body.size(); at += 16 * 1024) {
+            overrun.body +=
+                QByteArray::number(16 * 1024, 16) + "\r\n" + body.mid(at, 16 * 1024) + "\r\n";
+        }
+        overrun.body += "0\r\n\r\n";
+        server_.SetResponse("/overrun", overrun);
+        QList<int> percents;
+        const QString file = target_->filePath("overrun.bin");
+        QCOMPARE(DirectDownloader().Download(server_.Url("/overrun").toStdString(),
+                                             file.toStdString(), [&](int p) { percents << p; }),
+                 0);
+        QCOMPARE(ReadFile(file), body);
+        QString seen;
+        for (int p : percents)
+            seen += QString::number(p) + ' ';
+        QVERIFY2(*std::max_element(percents.begin(), percents.end()) > 100, qPrintable(seen));
+        QCOMPARE(percents.last(), 100);
+    }
+
+    // The time-out measures inactivity: a stall ends the download, a slow steady
+    // transfer longer than the time-out does not.
+    void inactivity_data() {
+        QTest::addColumn<HttpResponse>("response");
+        QTest::addColumn<int>("result");
+        HttpResponse silent;
+        silent.stall = true;
+        HttpResponse partial;
+        partial.body = Pattern(64 * 1024);
+        partial.stallAfter = 10 * 1024;
+        HttpResponse steady;
+        steady.body = Pattern(12 * 1024);
+        steady.chunkSize = 1024;
+        steady.chunkDelayMs = 150;  // 12 chunks: about 1.7 s in all
+        QTest::newRow("no answer") << silent << 1;
+        QTest::newRow("stalls mid-body") << partial << 1;
+        QTest::newRow("slow but steady") << steady << 0;
+    }
+    void inactivity() {
+        QFETCH(HttpResponse, response);
+        QFETCH(int, result);
+        server_.SetResponse("/slow", response);
+        const QString file = target_->filePath("slow.bin");
+        const int mark = Sorvane::Test::LogLines().size();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(DirectDownloader(600).Download(server_.Url("/slow").toStdString(),
+                                                file.toStdString(), {}),
+                 result);
+        if (result == 0) {
+            QVERIFY(clock.elapsed() > 1200);
+            QCOMPARE(ReadFile(file), response.body);
+        } else {
+            QVERIFY(clock.elapsed() < 5000);
+            QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList());  // no leftovers
+            QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+                     QStringList{"[ERROR] operator(): failed: download timeout"});
+        }
+    }
+
+    // A disk that fills up mid-write (here a file-size limit) is a failed download: no
+    // partial file, an existing one untouched.
+    void shortWrite() {
+        const QString file = target_->filePath("big.bin");
+        WriteFile(file, "previous installer");
+        HttpResponse big;
+        big.body = Pattern(4 * 1024 * 1024);
+        server_.SetResponse("/big", big);
+
+        struct rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 1024 * 1024;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int mark = Sorvane::Test::LogLines().size();
+        const int result =
+            DirectDownloader().Download(server_.Url("/big").toStdString(), file.toStdString(), {});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(result, 1);
+        QCOMPARE(ReadFile(file), QByteArray("previous installer"));
+        QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList{"big.bin"});
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("[ERROR] operator(): failed: unable write " + file),
+                 qPrintable(lines[0]));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> data_;
+    QTemporaryDir root_;
+    QTemporaryDir certDir_;
+    std::unique_ptr<QTemporaryDir> target_;
+    HttpServer server_;
+};
+
+QTEST_GUILESS_MAIN(TstDirectDownloader)
+#include "tst_direct_downloader.moc"
