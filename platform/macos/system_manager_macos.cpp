@@ -1,0 +1,186 @@
+#include "platform/macos/system_manager_macos.h"
+
+#include <QString>
+
+#include <system_error>
+
+#include "core/logger.h"
+#include "platform/macos/authorization.h"
+#include "platform/macos/mac_path.h"
+
+namespace Sorvane::Crypto {
+
+std::unique_ptr<SystemManager> SystemManager::Create() {
+    return std::make_unique<Platform::SystemManager>();
+}
+
+}  // namespace Sorvane::Crypto
+
+namespace Sorvane::Platform {
+
+namespace {
+
+constexpr char kSystemKeychain[] = "/Library/Keychains/System.keychain";
+constexpr char kSecurityTool[] = "/usr/bin/security";
+constexpr char kTrustRoot[] = "trustRoot";
+constexpr char kTrustAsRoot[] = "trustAsRoot";
+constexpr char kOpenPrefix[] = "SystemManager::OpenSystemCertsStore: ";
+constexpr char kEnumPrefix[] = "SystemManager::EnumCerts: ";
+constexpr char kAddPrefix[] = "SystemManager::AddCert: ";
+
+void LogError(const std::string& text) {
+    Core::Logger::Log(text, Core::Logger::Level::kError, true);
+}
+
+std::string MappedKeychainPath() {
+    return MacPath(QString::fromLatin1(kSystemKeychain)).toStdString();
+}
+
+}  // namespace
+
+std::set<Crypto::CSP> SystemManager::EnumCryptoProviders() const {
+    return {};
+}
+
+std::set<std::string> SystemManager::EnumSmartcards() const {
+    return {};
+}
+
+Crypto::Status SystemManager::OpenSystemCertsStore(Crypto::StoreType store) {
+    SystemManager::CloseStore();
+    if (store != Crypto::StoreType::kMachineRoot) {
+        return Crypto::Status::kNoRealization;
+    }
+    SecKeychainRef keychain = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const OSStatus status = SecKeychainOpen(MappedKeychainPath().c_str(), &keychain);
+#pragma GCC diagnostic pop
+    if (status != errSecSuccess) {
+        LogError(std::string(kOpenPrefix) + "SecKeychainOpen failed: " + std::to_string(status));
+        return Crypto::Status::kSystemError;
+    }
+    keychain_ = QCFType<SecKeychainRef>(keychain);
+    return Crypto::Status::kSuccess;
+}
+
+Crypto::Status SystemManager::OpenSmartcardStore(const std::string&) {
+    SystemManager::CloseStore();
+    return Crypto::Status::kSuccess;
+}
+
+void SystemManager::CloseStore() {}
+
+bool SystemManager::CopyCertificates(SecKeychainRef keychain, QCFType<CFArrayRef>& result,
+                                     OSStatus& status) {
+    const void* keychains[] = {keychain};
+    const QCFType<CFArrayRef> searchList =
+        CFArrayCreate(kCFAllocatorDefault, keychains, 1, &kCFTypeArrayCallBacks);
+    const QCFType<CFMutableDictionaryRef> query = CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue(query, kSecClass, kSecClassCertificate);
+    CFDictionarySetValue(query, kSecReturnRef, kCFBooleanTrue);
+    CFDictionarySetValue(query, kSecMatchSearchList, searchList);
+    CFDictionarySetValue(query, kSecAttrCanVerify, kCFBooleanTrue);
+    CFDictionarySetValue(query, kSecMatchLimit, kSecMatchLimitAll);
+
+    CFTypeRef found = nullptr;
+    status = SecItemCopyMatching(query, &found);
+    if (status != errSecSuccess) {
+        if (found != nullptr) {
+            CFRelease(found);
+        }
+        return false;
+    }
+    result = QCFType<CFArrayRef>(static_cast<CFArrayRef>(found));
+    return true;
+}
+
+std::vector<std::shared_ptr<Crypto::Cert>> SystemManager::EnumCerts() {
+    std::vector<std::shared_ptr<Crypto::Cert>> certs;
+    QCFType<CFArrayRef> found;
+    OSStatus status = errSecSuccess;
+    if (!CopyCertificates(keychain_, found, status)) {
+        LogError(std::string(kEnumPrefix) +
+                 "SecItemCopyMatching failed: " + std::to_string(status));
+        return certs;
+    }
+    const CFIndex count = CFArrayGetCount(found);
+    for (CFIndex i = 0; i < count; ++i) {
+        auto certificate =
+            static_cast<SecCertificateRef>(const_cast<void*>(CFArrayGetValueAtIndex(found, i)));
+        const QCFType<CFDataRef> data = SecCertificateCopyData(certificate);
+        if (!data) {
+            continue;
+        }
+        const UInt8* bytes = CFDataGetBytePtr(data);
+        std::vector<unsigned char> der(bytes, bytes + CFDataGetLength(data));
+        std::shared_ptr<Crypto::Cert> record = Crypto::Cert::Create();
+        record->Init(der, "");
+        certs.push_back(std::move(record));
+    }
+    return certs;
+}
+
+bool SystemManager::KeychainHolds(const Crypto::Cert& cert) {
+    if (cert.Handle() == nullptr) {
+        return false;
+    }
+    if (!keychain_) {
+        SecKeychainRef keychain = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (SecKeychainOpen(MappedKeychainPath().c_str(), &keychain) != errSecSuccess) {
+            return false;
+        }
+#pragma GCC diagnostic pop
+        keychain_ = QCFType<SecKeychainRef>(keychain);
+    }
+    const QCFType<CFDataRef> wanted =
+        SecCertificateCopyData(static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())));
+    if (!wanted) {
+        return false;
+    }
+    QCFType<CFArrayRef> found;
+    OSStatus status = errSecSuccess;
+    if (!CopyCertificates(keychain_, found, status)) {
+        return false;
+    }
+    const CFIndex count = CFArrayGetCount(found);
+    for (CFIndex i = 0; i < count; ++i) {
+        auto certificate =
+            static_cast<SecCertificateRef>(const_cast<void*>(CFArrayGetValueAtIndex(found, i)));
+        const QCFType<CFDataRef> data = SecCertificateCopyData(certificate);
+        if (data && CFDataGetLength(data) == CFDataGetLength(wanted) &&
+            std::equal(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data),
+                       CFDataGetBytePtr(wanted))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SystemManager::AddCert(const Crypto::Cert& cert) {
+    const std::vector<std::string> arguments{"add-trusted-cert",
+                                             "-d",
+                                             "-r",
+                                             cert.IsSelfSigned() ? kTrustRoot : kTrustAsRoot,
+                                             "-k",
+                                             MappedKeychainPath(),
+                                             cert.FilePath()};
+    if (!Authorization::RunWithAdminRights(kSecurityTool, arguments, kAddPrefix,
+                                           "security output: ")) {
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
+                                "the keychain tool was not launched");
+    }
+    // The tool's exit code is not available: a launched tool that failed would otherwise
+    // count as a trusted root.
+    if (!KeychainHolds(cert)) {
+        LogError(std::string(kAddPrefix) +
+                 "certificate not found in the System keychain: " + cert.FilePath());
+        throw std::system_error(std::make_error_code(std::errc::io_error),
+                                "the certificate is not in the System keychain");
+    }
+}
+
+}  // namespace Sorvane::Platform

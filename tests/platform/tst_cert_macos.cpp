@@ -1,0 +1,293 @@
+// Root certificates into the simulated Mac's System keychain: records read through the
+// Security stand-in, the keychain tool run with administrator rights, and the checks after it.
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+#include "core/configuration.h"
+#include "crypto/manager.h"
+#include "platform/macos/cert_macos.h"
+#include "platform/macos/system_manager_macos.h"
+#include "tests/platform/mac_fixture.h"
+#include "tests/support/http_server.h"
+#include "tests/support/test_log.h"
+
+using Sorvane::Crypto::Status;
+using Sorvane::Crypto::StoreType;
+using Sorvane::Test::HttpServer;
+using Sorvane::Test::MacFixture;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<unsigned char> Bytes(const QByteArray& data) {
+    return std::vector<unsigned char>(data.begin(), data.end());
+}
+
+}  // namespace
+
+class TestCertMacos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        data_ = Sorvane::Test::UseTempDataDir();
+        QVERIFY(data_);
+        QVERIFY(mac_.Create());
+        QVERIFY(served_.isValid());
+        QVERIFY(server_.Start(served_.path()));
+
+        root_ = mac_.Scratch("root.der");
+        rootKey_ = mac_.Scratch("root.key");
+        QVERIFY(mac_.Fixture({"cert", root_, "--cn", "Sorvane Test Root", "--serial", "008f1a",
+                              "--key-out", rootKey_}));
+        intermediate_ = mac_.Scratch("intermediate.der");
+        QVERIFY(mac_.Fixture({"cert", intermediate_, "--cn", "Sorvane Test CA", "--issuer", root_,
+                              "--issuer-key", rootKey_}));
+        Serve("root.der", ReadAll(root_));
+        Serve("intermediate.cer", ReadAll(intermediate_));
+        const QByteArray der = ReadAll(root_);
+        Serve("root.pem",
+              "-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n");
+        Serve("junk.cer", "this is no certificate\n");
+    }
+
+    void recordFields() {
+        Sorvane::Platform::Cert cert;
+        cert.Init(Bytes(ReadAll(root_)), "/tmp/root.der");
+        QVERIFY(cert.Handle() != nullptr);
+        QCOMPARE(QString::fromStdString(cert.Name()), QStringLiteral("Sorvane Test Root"));
+        QCOMPARE(QString::fromStdString(cert.SerialNb()), QStringLiteral("0x008f1a"));
+        QVERIFY(!cert.Issuer().empty());
+        QVERIFY(cert.IsSelfSigned());
+        QVERIFY(!cert.DateValidFrom().empty());
+        QVERIFY(!cert.DateValidTo().empty());
+        QCOMPARE(QString::fromStdString(cert.FilePath()), QStringLiteral("/tmp/root.der"));
+
+        Sorvane::Platform::Cert child;
+        child.Init(Bytes(ReadAll(intermediate_)), "");
+        QVERIFY(!child.IsSelfSigned());
+        QCOMPARE(child.Issuer(), cert.Subject());
+
+        // Moving hands the handle over; the source releases nothing.
+        Sorvane::Platform::Cert moved(std::move(cert));
+        QVERIFY(moved.Handle() != nullptr);
+        QVERIFY(cert.Handle() == nullptr);
+    }
+
+    void notACertificate() {
+        const int mark = Sorvane::Test::LogLines().size();
+        Sorvane::Platform::Cert cert;
+        cert.Init(Bytes("no certificate"), "/tmp/x.cer");
+        QVERIFY(cert.Handle() == nullptr);
+        QVERIFY(cert.Name().empty());
+        QVERIFY(cert.DateValidFrom().empty());
+        QCOMPARE(QString::fromStdString(cert.FilePath()), QStringLiteral("/tmp/x.cer"));
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+                 QStringList{"[ERROR] Cert: SecCertificateRef is NULL"});
+    }
+
+    void datesFollowTheLocale() {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Sorvane::Platform::Cert us;
+        us.Init(Bytes(ReadAll(root_)), "");
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        Sorvane::Platform::Cert ru;
+        ru.Init(Bytes(ReadAll(root_)), "");
+        QLocale::setDefault(saved);
+        QVERIFY(!us.DateValidFrom().empty());
+        QVERIFY(us.DateValidFrom() != ru.DateValidFrom());
+    }
+
+    void otherStoresAreNotServed_data() {
+        QTest::addColumn<int>("store");
+        QTest::newRow("user personal") << int(StoreType::kUserPersonal);
+        QTest::newRow("user root") << int(StoreType::kUserRoot);
+        QTest::newRow("machine personal") << int(StoreType::kMachinePersonal);
+    }
+    void otherStoresAreNotServed() {
+        QFETCH(int, store);
+        const int mark = Sorvane::Test::LogLines().size();
+        Sorvane::Platform::SystemManager manager;
+        QCOMPARE(manager.OpenSystemCertsStore(static_cast<StoreType>(store)),
+                 Status::kNoRealization);
+        QVERIFY(Sorvane::Test::LogMessagesSince(mark).isEmpty());
+        QCOMPARE(manager.OpenSmartcardStore("any card"), Status::kSuccess);
+        QVERIFY(manager.EnumSmartcards().empty());
+    }
+
+    // A self-signed root is trusted with "trustRoot", an intermediate with "trustAsRoot";
+    // both are in the keychain afterwards, and the user was asked once for the whole run.
+    void rootAndIntermediate() {
+        const int launchesBefore = mac_.Launches("/usr/bin/security").size();
+        Sorvane::Crypto::Manager manager;
+        QCOMPARE(
+            manager.AddCertToStore(server_.Url("/root.der").toStdString(), StoreType::kMachineRoot),
+            Status::kSuccess);
+        QCOMPARE(manager.AddCertToStore(server_.Url("/intermediate.cer").toStdString(),
+                                        StoreType::kMachineRoot),
+                 Status::kSuccess);
+
+        const QList<QStringList> launches = mac_.Launches("/usr/bin/security");
+        QCOMPARE(launches.size(), launchesBefore + 2);
+        const QString keychain = mac_.At("Library/Keychains/System.keychain");
+        const QString downloads = QDir(data_->path()).filePath("Downloads/");
+        QCOMPARE(launches.at(launchesBefore),
+                 (QStringList{"add-trusted-cert", "-d", "-r", "trustRoot", "-k", keychain,
+                              downloads + "root.der"}));
+        QCOMPARE(launches.at(launchesBefore + 1),
+                 (QStringList{"add-trusted-cert", "-d", "-r", "trustAsRoot", "-k", keychain,
+                              downloads + "intermediate.cer"}));
+
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", keychain}, &listing));
+        QVERIFY2(listing.contains("trustRoot") && listing.contains("Sorvane Test Root"),
+                 qPrintable(listing));
+        QVERIFY2(listing.contains("trustAsRoot") && listing.contains("Sorvane Test CA"),
+                 qPrintable(listing));
+
+        Sorvane::Platform::SystemManager store;
+        QCOMPARE(store.OpenSystemCertsStore(StoreType::kMachineRoot), Status::kSuccess);
+        QStringList names;
+        for (const auto& cert : store.EnumCerts()) {
+            names << QString::fromStdString(cert->Name());
+            QVERIFY(cert->FilePath().empty());
+        }
+        QVERIFY(names.contains("Sorvane Test Root"));
+        QVERIFY(names.contains("Sorvane Test CA"));
+
+        int requests = 0;
+        for (const QJsonObject& event : mac_.AuthorizationRecord()) {
+            requests += event.value("event").toString() == QLatin1String("request");
+        }
+        QCOMPARE(requests, 1);
+    }
+
+    void pemIsAddedLikeDer() {
+        Sorvane::Crypto::Manager manager;
+        QCOMPARE(
+            manager.AddCertToStore(server_.Url("/root.pem").toStdString(), StoreType::kMachineRoot),
+            Status::kSuccess);
+        QCOMPARE(mac_.Launches("/usr/bin/security").last().last(),
+                 QDir(data_->path()).filePath("Downloads/root.pem"));
+    }
+
+    // Nothing is trusted for a file that holds no certificate, and the step fails.
+    void junkIsNotAdded() {
+        const int launches = mac_.Launches("/usr/bin/security").size();
+        const int mark = Sorvane::Test::LogLines().size();
+        Sorvane::Crypto::Manager manager;
+        QVERIFY(manager.AddCertToStore(server_.Url("/junk.cer").toStdString(),
+                                       StoreType::kMachineRoot) != Status::kSuccess);
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        bool named = false;
+        for (const QString& line : Sorvane::Test::LogMessagesSince(mark)) {
+            named |= line.startsWith("[ERROR]") && line.contains("junk.cer");
+        }
+        QVERIFY(named);
+    }
+
+    // The keychain tool is launched but adds nothing: that is no success.
+    void failingToolIsASystemError() {
+        const QString tool = mac_.At("usr/bin/security");
+        const QString saved = mac_.Scratch("security.saved");
+        QVERIFY(QFile::rename(tool, saved));
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' \nexit 1\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        const QString other = mac_.Scratch("other.der");
+        QVERIFY(mac_.Fixture({"cert", other, "--cn", "Never Trusted"}));
+        Serve("other.der", ReadAll(other));
+        const int mark = Sorvane::Test::LogLines().size();
+        Sorvane::Crypto::Manager manager;
+        const Status status = manager.AddCertToStore(server_.Url("/other.der").toStdString(),
+                                                     StoreType::kMachineRoot);
+        QFile::remove(tool);
+        QVERIFY(QFile::rename(saved, tool));
+        QCOMPARE(status, Status::kSystemError);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QCOMPARE(lines
+                     .filter("[TRACE] SystemManager::AddCert: security output: "
+                             "SecTrustSettingsSetTrustSettings: refused")
+                     .size(),
+                 1);
+        QVERIFY(!lines.filter("[ERROR] SystemManager::AddCert: certificate not found").isEmpty());
+    }
+
+    void keychainThatCannotBeOpened() {
+        const QString keychain = mac_.At("Library/Keychains/System.keychain");
+        const QString saved = mac_.Scratch("System.keychain.saved");
+        QVERIFY(QFile::rename(keychain, saved));
+        const int mark = Sorvane::Test::LogLines().size();
+        Sorvane::Platform::SystemManager store;
+        const Status status = store.OpenSystemCertsStore(StoreType::kMachineRoot);
+        QVERIFY(QFile::rename(saved, keychain));
+        QCOMPARE(status, Status::kSystemError);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(
+                     "[ERROR] SystemManager::OpenSystemCertsStore: SecKeychainOpen failed: -"),
+                 qPrintable(lines.first()));
+    }
+
+    // Three addresses, the first failing: every one is tried, the two good ones land in the
+    // keychain with their trust settings, and the step as a whole reports failure.
+    void rootCertificateStepTriesEveryUrl() {
+        const QString a = mac_.Scratch("step-a.der");
+        const QString aKey = mac_.Scratch("step-a.key");
+        const QString b = mac_.Scratch("step-b.der");
+        QVERIFY(mac_.Fixture({"cert", a, "--cn", "Step Root", "--key-out", aKey}));
+        QVERIFY(mac_.Fixture(
+            {"cert", b, "--cn", "Step Intermediate", "--issuer", a, "--issuer-key", aKey}));
+        Serve("step-a.der", ReadAll(a));
+        Serve("step-b.der", ReadAll(b));
+        server_.SetStatus("/missing.der", 404);
+        server_.ClearRequests();
+
+        Sorvane::Core::Configuration configuration;
+        configuration.SetRootCertsUrls({server_.Url("/missing.der").toStdString(),
+                                        server_.Url("/step-a.der").toStdString(),
+                                        server_.Url("/step-b.der").toStdString()});
+        QVERIFY(!configuration.InstallRootCerts());
+
+        QStringList paths;
+        for (const auto& request : server_.Requests()) {
+            paths << QString::fromLatin1(request.path);
+        }
+        QCOMPARE(paths, (QStringList{"/missing.der", "/step-a.der", "/step-b.der"}));
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
+        QStringList lines = listing.split('\n');
+        QVERIFY2(!lines.filter("Step Root").filter("trustRoot").isEmpty(), qPrintable(listing));
+        QVERIFY2(!lines.filter("Step Intermediate").filter("trustAsRoot").isEmpty(),
+                 qPrintable(listing));
+    }
+
+private:
+    void Serve(const QString& name, const QByteArray& body) {
+        QFile file(QDir(served_.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(body), qint64(body.size()));
+    }
+
+    std::unique_ptr<QTemporaryDir> data_;
+    MacFixture mac_;
+    QTemporaryDir served_;
+    HttpServer server_;
+    QString root_, rootKey_, intermediate_;
+};
+
+QTEST_GUILESS_MAIN(TestCertMacos)
+#include "tst_cert_macos.moc"
