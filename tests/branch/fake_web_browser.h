@@ -1,7 +1,8 @@
 #pragma once
 
-// The engine's browser factory for GUI tests: a simulated Mac whose browser discovery
-// reports a chosen list. Links in place of the platform layer's factory.
+// The engine's browser factory for GUI tests that do not run the macOS layer: browser
+// discovery reports a chosen list, and the factory or Init can be made to fail, which the
+// real layer never does. Links in place of the platform layer's factory.
 #include <QMetaType>
 #include <set>
 #include <vector>

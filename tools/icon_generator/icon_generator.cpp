@@ -1,6 +1,9 @@
 // Draws the GUI's pictures: the icons under branch/icons/ (each at its display size and at
 // twice that size as "@2x" for high-density screens) and the loader animation
-// branch/gifs/loader.gif. Usage: sorvane_icon_generator <branch-dir> <Ubuntu-Bold.ttf>
+// branch/gifs/loader.gif.
+// Usage: sorvane_icon_generator [--check] <branch-dir> <Ubuntu-Bold.ttf>
+// With --check nothing is written: the run fails when a committed picture differs from what
+// the generator draws now.
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -27,6 +30,42 @@ const QColor kGreyBlue("#557192");
 const QColor kStepIdle("#B7C2CE");
 
 QString gFontFamily;
+bool gCheck = false;
+int gDifferences = 0;
+
+// Writes the file, or with --check compares it with the committed one.
+bool Emit(const QString& file, const QImage& image) {
+    if (gCheck) {
+        const QImage committed(file);
+        if (committed.convertToFormat(QImage::Format_ARGB32) !=
+            image.convertToFormat(QImage::Format_ARGB32)) {
+            QTextStream(stderr) << "differs from the generator's drawing: " << file << "\n";
+            ++gDifferences;
+        }
+        return true;
+    }
+    if (!image.save(file, "PNG")) {
+        QTextStream(stderr) << "cannot write " << file << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool Emit(const QString& file, const QByteArray& bytes) {
+    QFile out(file);
+    if (gCheck) {
+        if (!out.open(QIODevice::ReadOnly) || out.readAll() != bytes) {
+            QTextStream(stderr) << "differs from the generator's drawing: " << file << "\n";
+            ++gDifferences;
+        }
+        return true;
+    }
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        QTextStream(stderr) << "cannot write " << file << "\n";
+        return false;
+    }
+    return true;
+}
 
 using Painter = std::function<void(QPainter&)>;
 
@@ -45,8 +84,7 @@ bool WritePng(const QString& dir, const QString& name, QSize size, const Painter
         paint(p);
         p.end();
         const QString file = QStringLiteral("%1/%2%3.png").arg(dir, name, scale == 1 ? "" : "@2x");
-        if (!image.save(file, "PNG")) {
-            QTextStream(stderr) << "cannot write " << file << "\n";
+        if (!Emit(file, image)) {
             return false;
         }
     }
@@ -258,26 +296,24 @@ bool DrawLoader(const QString& file) {
         }
         gif.AddFrame(indices, kDelayMs);
     }
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(gif.Finish()) < 0) {
-        QTextStream(stderr) << "cannot write " << file << "\n";
-        return false;
-    }
-    return true;
+    return Emit(file, gif.Finish());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        QTextStream(stderr) << "usage: sorvane_icon_generator <branch-dir> <Ubuntu-Bold.ttf>\n";
+    QStringList args = app.arguments().mid(1);
+    gCheck = args.removeAll(QStringLiteral("--check")) > 0;
+    if (args.size() != 2) {
+        QTextStream(stderr)
+            << "usage: sorvane_icon_generator [--check] <branch-dir> <Ubuntu-Bold.ttf>\n";
         return 2;
     }
-    const QString root = QString::fromLocal8Bit(argv[1]);
-    const int font = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[2]));
+    const QString root = args[0];
+    const int font = QFontDatabase::addApplicationFont(args[1]);
     if (font < 0) {
-        QTextStream(stderr) << "cannot load the font " << argv[2] << "\n";
+        QTextStream(stderr) << "cannot load the font " << args[1] << "\n";
         return 1;
     }
     gFontFamily = QFontDatabase::applicationFontFamilies(font).value(0);
@@ -290,5 +326,5 @@ int main(int argc, char** argv) {
     if (!DrawIcons(icons) || !DrawLoader(gifs + "/loader.gif")) {
         return 1;
     }
-    return 0;
+    return gDifferences == 0 ? 0 : 1;
 }
