@@ -190,12 +190,26 @@ public:
         server_.Stop();
     }
 
-    // A fresh simulated Mac with nothing installed; bare tool names resolve in it first.
+    // The simulated Mac with nothing installed; bare tool names resolve in it first. There is
+    // one Mac for the whole run, as on a real machine: the administrator rights are asked for
+    // once per run and stay bound to it. Each call gives it back the state it was made with.
     bool NewMac() {
-        mac_.reset();
-        mac_ = std::make_unique<Tests::SimulatedMac>();
-        qputenv("PATH", mac_->Environment().value("PATH").toUtf8());
-        return mac_->Ok();
+        if (!mac_) {
+            mac_ = std::make_unique<Tests::SimulatedMac>();
+            qputenv("PATH", mac_->Environment().value("PATH").toUtf8());
+            pristine_ = mac_->Scratch("pristine-mac");
+            return mac_->Ok() && CopyTree(mac_->Root(), pristine_);
+        }
+        QDir root(mac_->Root());
+        for (const QFileInfo& entry : root.entryInfoList(kAllEntries)) {
+            const bool removed = entry.isDir() && !entry.isSymLink()
+                                     ? QDir(entry.filePath()).removeRecursively()
+                                     : QFile::remove(entry.filePath());
+            if (!removed) {
+                return false;
+            }
+        }
+        return CopyTree(pristine_, mac_->Root());
     }
 
     // Marks packages as installed: "ID=VERSION" receipts.
@@ -231,10 +245,30 @@ public:
     QString Downloads() const { return QDir(dataDir_->path()).filePath("Downloads"); }
 
 private:
+    static constexpr QDir::Filters kAllEntries =
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+
+    // Copies a folder tree; files keep their permissions, so the Mac's tools stay runnable.
+    static bool CopyTree(const QString& from, const QString& to) {
+        if (!QDir().mkpath(to)) {
+            return false;
+        }
+        for (const QFileInfo& entry : QDir(from).entryInfoList(kAllEntries)) {
+            const QString target = to + "/" + entry.fileName();
+            const bool copied = entry.isDir() ? CopyTree(entry.filePath(), target)
+                                              : QFile::copy(entry.filePath(), target);
+            if (!copied) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::unique_ptr<QTemporaryDir> dataDir_;
     std::unique_ptr<QTemporaryDir> www_;
     HttpServer server_;
     std::unique_ptr<Tests::SimulatedMac> mac_;
+    QString pristine_;
 };
 
 }  // namespace Sorvane::Test

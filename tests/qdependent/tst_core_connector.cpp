@@ -17,7 +17,6 @@
 #include "core/global_holder.h"
 #include "core/status.h"
 #include "qdependent/core_connector.h"
-#include "tests/crypto/test_backend.h"
 #include "tests/qdependent/bridge_harness.h"
 #include "tests/support/test_log.h"
 
@@ -61,11 +60,10 @@ bool CollapseDownloads(QStringList* events, QString* why) {
     return true;
 }
 
-// The System keychain of the simulated Mac is not reachable yet (no macOS certificate layer):
-// root certificates go to the certificate test backend, which records what was added.
-const QString kRootCa = QStringLiteral("Sorvane-Root-CA");
-const QString kIssuingCa = QStringLiteral("Sorvane-Issuing-CA");
-const QString kRootCa2026 = QStringLiteral("Sorvane-Root-CA-2026");
+// The root certificates of the sample configuration, by their common names.
+const QString kRootCa = QStringLiteral("Sorvane Root CA");
+const QString kIssuingCa = QStringLiteral("Sorvane Issuing CA");
+const QString kRootCa2026 = QStringLiteral("Sorvane Root CA 2026");
 
 // The reports of one check or configuration of kit 1 whose packages end with these statuses.
 QStringList Kit1Reports(Status csp, Status cades, Status drivers, const QString& completion) {
@@ -91,7 +89,6 @@ private slots:
     void cleanupTestCase() { world_.Stop(); }
 
     void init() {
-        Backend::Get().Reset();
         QVERIFY(world_.NewMac());
         world_.ServeSampleConfig();
         world_.Server().ClearRequests();
@@ -242,6 +239,32 @@ private slots:
             QVERIFY(!QFileInfo::exists(record));
         }
         GlobalHolder::ChosenWebBrowser().reset();
+    }
+
+    // The browser check with a configuration: the download address of a browser that is too
+    // old and must be replaced, empty otherwise (the macOS browser reports version 15.4).
+    void browserCheck_data() {
+        using Type = Sorvane::Core::WebBrowser::Type;
+        QTest::addColumn<Type>("browser");
+        QTest::addColumn<QString>("address");  // a path on the local server, or empty
+        QTest::newRow("too old, must be replaced")
+            << Type::kGoogleChrome << "/browsers/googlechrome.dmg";
+        QTest::newRow("too old, may stay") << Type::kYandex << QString();
+        QTest::newRow("new enough") << Type::kSafari << QString();
+    }
+    void browserCheck() {
+        using Type = Sorvane::Core::WebBrowser::Type;
+        QFETCH(Type, browser);
+        QFETCH(QString, address);
+        LoadConfiguration();
+        CoreConnector::SetWebBrowser(browser);
+        bridge_->CheckBrowser();
+        bridge_->CheckBrowserForInstall();
+        QVERIFY(Drain());
+        GlobalHolder::ChosenWebBrowser().reset();
+        const QString url = address.isEmpty() ? QString() : world_.Server().Url(address);
+        QCOMPARE(log_->Events(),
+                 QStringList({"BrowserChecked " + url, "BrowserForInstallChecked false"}));
     }
 
     // The chosen browser is replaced only by a different type that binds; the same type keeps
@@ -421,11 +444,13 @@ private:
         bridge_->CheckPkgs();
     }
 
-    // Names of the root certificates added since the test began, sorted.
+    // Common names of the certificates in the simulated Mac's System keychain, sorted.
     QStringList RootCertNames() {
+        const auto run = Sorvane::Tests::Fixture(
+            {"keychain", world_.Mac().Path("Library/Keychains/System.keychain")});
         QStringList names;
-        for (const std::string& name : Backend::Get().added) {
-            names << QString::fromStdString(name);
+        for (const QString& line : run.Lines()) {
+            names << line.section('\t', -1);
         }
         names.sort();
         return names;
@@ -451,16 +476,11 @@ private:
         SORVANE_FIXTURE(QStringList{"pkg", www + "/packages/RutokenDrivers.pkg"} +
                         Receipts(kRutokenDriversReceipts) + sign);
 
-        QVERIFY(WriteCert(www + "/certs/sorvane-root-ca.der", kRootCa, "01"));
-        QVERIFY(WriteCert(www + "/certs/sorvane-issuing-ca.der", kIssuingCa, "02"));
-        QVERIFY(WriteCert(www + "/certs/sorvane-root-ca-2026.der", kRootCa2026, "03"));
-    }
-
-    // A certificate in the form the certificate test backend reads.
-    static bool WriteCert(const QString& path, const QString& name, const QByteArray& serial) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) &&
-               file.write("CERT " + name.toUtf8() + " " + serial) > 0;
+        const QString root = www + "/certs/sorvane-root-ca.der";
+        SORVANE_FIXTURE({"cert", root, "--cn", kRootCa});
+        SORVANE_FIXTURE({"cert", www + "/certs/sorvane-issuing-ca.der", "--cn", kIssuingCa,
+                         "--issuer", root, "--issuer-key", root + ".key"});
+        SORVANE_FIXTURE({"cert", www + "/certs/sorvane-root-ca-2026.der", "--cn", kRootCa2026});
     }
 
     static QStringList Receipts(const QStringList& receipts) {
