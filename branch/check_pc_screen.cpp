@@ -414,7 +414,6 @@ void CheckPCScreen::onCfgDownloaded() {
         ShowWarning(QString::fromUtf8(kEmptyKitWarning));
         return;
     }
-    ++pendingCheckBatches_;
     awaitingCheckResult_ = true;
     coreConnector_->CheckPkgs();
 }
@@ -433,9 +432,7 @@ void CheckPCScreen::onPkgStatusUpdated(QString name, Core::Status status, int pe
 }
 
 void CheckPCScreen::onPkgsChecked(bool success) {
-    if (pendingCheckBatches_ > 0)
-        --pendingCheckBatches_;
-    if (KitChoiceShown() || !awaitingCheckResult_ || pendingCheckBatches_ > 0)
+    if (KitChoiceShown() || !awaitingCheckResult_)
         return;
     awaitingCheckResult_ = false;
     SetReadyButtonsEnabled(true);

@@ -83,12 +83,11 @@ private:
     bool isConfiguring_ = false;
     bool changeKitPending_ = false;
 
-    // Telling runs apart: a configuration download or a check batch that was still under
-    // way when the user went back to the kit choice reports later, possibly while the next
-    // check waits. Only the answer to the latest request counts, and a check result only
-    // while this screen's own batch is out.
+    // Telling runs apart: a configuration download that was still under way when the user
+    // went back to the kit choice answers later, possibly while the next check waits; only
+    // the answer to the latest download counts. A check result counts only while this
+    // screen's check batch is out (the bridge itself drops results of superseded batches).
     int pendingCfgDownloads_ = 0;
-    int pendingCheckBatches_ = 0;
     bool awaitingCheckResult_ = false;
 };
 
