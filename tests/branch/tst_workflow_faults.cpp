@@ -1,0 +1,447 @@
+// Faults the assistant survives, through the real window, bridge and engine against the local
+// server and a fresh simulated Mac: what the user sees, and that nothing is left half done.
+#include <QJsonArray>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+
+#include "branch/check_pc_screen.h"
+#include "core/global_holder.h"
+#include "core/worker.h"
+#include "tests/branch/workflow_main.h"
+
+using namespace Sorvane;
+using namespace Sorvane::Branch::Testing;
+using Kit = Core::InstallKitType;
+
+namespace {
+
+const QString kConnection = QStringLiteral("Соединение с интернетом");
+const QString kRootCerts = QStringLiteral("Корневые сертификаты");
+const QString kReady = QStringLiteral("Компьютер готов к настройке рабочего места");
+const QString kFailed = QStringLiteral("Не удалось настроить компьютер");
+const QString kNoConnection =
+    QStringLiteral("Установите соединение с Интернетом и запустите проверку заново");
+const QString kCsp = QStringLiteral("КриптоПро CSP");
+const QString kCades = QStringLiteral("КриптоПро ЭЦП Browser plug-in");
+const QString kRtDrivers = QStringLiteral("Драйверы Рутокен");
+const QString kRtPlugin = QStringLiteral("Рутокен Плагин");
+
+// Answers the close question with the button captioned `answer` once it shows.
+void AnswerCloseQuestion(const QString& answer, QString* seenText) {
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seenText] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (seenText)
+            *seenText = box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answer) {
+                timer->deleteLater();
+                button->click();
+                return;
+            }
+        }
+    });
+    timer->start(10);
+}
+
+// Checks the kit on a fresh window and waits for the offer to configure.
+struct Road {
+    explicit Road(Kit kit) : window(OpenWindow()), view(window.get()) {
+        view.SelectKit(kit);
+        view.Click("startCheckingButton");
+    }
+    bool Ready() {
+        return QTest::qWaitFor([&] { return view.InfoText() == kReady; }, 60000);
+    }
+    bool Finished(int timeoutMs = 120000) {
+        return QTest::qWaitFor([&] { return view.Shown("finishConfigureButton"); }, timeoutMs);
+    }
+    Branch::CheckPCScreen* Screen() { return view.Screen(); }
+
+    std::unique_ptr<QDependent::MainWindow> window;
+    View view;
+};
+
+}  // namespace
+
+class WorkflowFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(WaitWorkerIdle());
+        Site::Reset();
+    }
+
+    void configurationServerDown() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        Site::Server().SetStatus(kCfgPath, 503);
+        Road road(Kit::kRutokenFull);
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.WarningText(), kNoConnection, 30000);
+        QCOMPARE(road.view.Rows(), QStringList{QStringLiteral("Не нашли ") + kConnection});
+        QCOMPARE(road.view.ShownButtons(), QStringList());
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+
+        // The way on is "Изменить", then a check against a server that answers.
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        Site::Reset();
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+        QCOMPARE(road.view.WarningText(), QString());
+        QCOMPARE(road.view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
+                                                QStringLiteral("Не нашли ") + kRtDrivers,
+                                                QStringLiteral("Не нашли ") + kRtPlugin}));
+    }
+
+    // An unreadable configuration after a good one: the earlier configuration is dropped,
+    // and a failed download after a good one keeps it.
+    void configurationLostOrKept() {
+        Mac mac;
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(road.Ready());
+        Site::Server().SetStatus(kCfgPath, 404);
+        road.view.Click("restartCheckingButton");
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Button("startConfigureButton")->isEnabled(), 30000);
+        QCOMPARE(road.view.InfoText(), kReady);
+        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Нашли ") + kConnection);
+
+        Test::HttpResponse garbage;
+        garbage.body = "this is not json";
+        Site::Server().SetResponse(kCfgPath, garbage);
+        road.view.Click("restartCheckingButton");
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.WarningText(), kNoConnection, 30000);
+        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Не нашли ") + kConnection);
+        // Nothing of the earlier check's offer stays behind.
+        QCOMPARE(road.view.ShownButtons(), QStringList());
+        QCOMPARE(road.view.InfoText(), QString());
+    }
+
+    void emptyKitEndsWithANote() {
+        Mac mac;
+        QJsonObject cfg = Site::Config();
+        QJsonArray kept;
+        for (const auto& pkg : cfg.value(QStringLiteral("installationPackages")).toArray()) {
+            const QString tag = pkg.toObject().value(QStringLiteral("packageTag")).toString();
+            if (tag != QStringLiteral("JC-WebClient") && tag != QStringLiteral("JacartaClient"))
+                kept.append(pkg);
+        }
+        cfg.insert(QStringLiteral("installationPackages"), kept);
+        Site::ServeConfig(cfg);
+        Road road(Kit::kJacartaWeb);
+        QTRY_VERIFY_WITH_TIMEOUT(!road.view.WarningText().isEmpty(), 30000);
+        QCOMPARE(road.view.WarningText(),
+                 QStringLiteral("В конфигурации нет пакетов для выбранного комплекта.\nНажмите "
+                                "«Изменить» и выберите другой комплект"));
+        QCOMPARE(road.view.Rows(), QStringList{QStringLiteral("Нашли ") + kConnection});
+        QCOMPARE(road.view.ShownButtons(), QStringList());
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+    }
+
+    // Per-package faults: the failing row, the others done, the failed final note.
+    void packageFault_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failedRow");
+        QTest::newRow("404 package")
+            << "404" << QStringLiteral("Не удалось загрузить ") + kRtDrivers;
+        QTest::newRow("unsigned package")
+            << "unsigned" << QStringLiteral("Не удалось установить ") + kCsp;
+    }
+
+    void packageFault() {
+        QFETCH(QString, fault);
+        QFETCH(QString, failedRow);
+        Mac mac;
+        QVERIFY(mac.Ok());
+        if (fault == "404")
+            Site::Server().SetStatus(QStringLiteral("/packages/rutoken-drivers.pkg"), 404);
+        if (fault == "unsigned") {
+            Test::HttpResponse unsignedPkg;
+            unsignedPkg.file = Site::Dir() + QStringLiteral("/faults/sorvane-csp-unsigned.pkg");
+            Site::Server().SetResponse(QStringLiteral("/packages/sorvane-csp.pkg"), unsignedPkg);
+        }
+
+        Road road(Kit::kCryptoProRutoken);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.StepsDone(), 2);
+        QVERIFY(road.view.Rows().contains(failedRow));
+        const QStringList receipts = mac.Receipts();
+        if (fault == "404") {
+            QVERIFY(!receipts.contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+            // The packages before it were installed all the same.
+            QCOMPARE(road.view.Row(kCsp), QStringLiteral("Установили ") + kCsp);
+            QVERIFY(receipts.contains(QStringLiteral("ru.sorvane.sample.csp")));
+        } else {
+            // The unsigned package is refused; the rest goes in.
+            QVERIFY(!receipts.contains(QStringLiteral("ru.sorvane.sample.csp")));
+            QVERIFY(receipts.contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+            QVERIFY(!QFileInfo::exists(mac.Root() + QStringLiteral("/opt/cprocsp/sbin/cpconfig")));
+        }
+    }
+
+    void notACertificate() {
+        Mac mac;
+        QJsonObject cfg = Site::Config();
+        cfg.insert(QStringLiteral("machineRootCertsToAdd"),
+                   QJsonArray{Site::Base() + QStringLiteral("/faults/not-a-cert.der")});
+        Site::ServeConfig(cfg);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        // The packages went in; only the certificate row fails, the final note stays.
+        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenPlugin));
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRootCerts),
+                                  QStringLiteral("Не удалось установить ") + kRootCerts, 30000);
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+        QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
+    }
+
+    // A download that stops sending fails after the downloader's inactivity time-out; the
+    // next package goes on.
+    void stalledDownload() {
+        Mac mac;
+        Test::HttpResponse stall;
+        stall.file = Site::Dir() + QStringLiteral("/packages/sorvane-csp.pkg");
+        stall.stallAfter = 300 * 1024;  // of about 1 MB
+        // Paced, since Qt reports progress at most every 100 ms.
+        stall.chunkSize = 100 * 1024;
+        stall.chunkDelayMs = 200;
+        Site::Server().SetResponse(QStringLiteral("/packages/sorvane-csp.pkg"), stall);
+        Road road(Kit::kCryptoPro);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Row(kCsp).startsWith(QStringLiteral("Загрузка ")),
+                                 30000);
+        QVERIFY(road.Finished(150000));
+        QCOMPARE(road.view.Row(kCsp), QStringLiteral("Не удалось загрузить ") + kCsp);
+        QCOMPARE(road.view.Row(kCades), QStringLiteral("Установили ") + kCades);
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QVERIFY(!mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.csp")));
+        // No half-downloaded file is left for a later run to take.
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(
+            (Core::GlobalHolder::DownloadDir() / "sorvane-csp.pkg").u8string())));
+    }
+
+    // "Остановить настройку" holds the worker after the running package; "Возобновить"
+    // goes on with the queue intact.
+    void pauseAndResume() {
+        Mac mac;
+        Road road(Kit::kRutokenFull);
+        QVERIFY(road.Ready());
+        {
+            WorkerGate gate;
+            road.view.Click("startConfigureButton");
+            road.view.Click("stopConfigureButton");
+            QCOMPARE(road.view.ShownButtons(), QStringList{"continueConfigureButton"});
+            QCOMPARE(
+                road.view.WarningText(),
+                QStringLiteral("Настройка ПК будет остановлена после выполнения текущей операции"));
+        }
+        // Held: no package starts while the worker is paused.
+        QTest::qWait(1500);
+        QCOMPARE(road.view.Row(kRtDrivers), kRtDrivers);
+        QCOMPARE(road.view.Row(kRtPlugin), kRtPlugin);
+        QVERIFY(road.Screen()->GetIsConfiguring());
+
+        road.view.Click("continueConfigureButton");
+        QCOMPARE(road.view.ShownButtons(), QStringList{"stopConfigureButton"});
+        // The warning stays until a report hides it.
+        QVERIFY(!road.view.WarningText().isEmpty());
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenFull));
+        QCOMPARE(road.view.WarningText(), QString());
+        QVERIFY(mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+    }
+
+    // "Изменить" during a download: the queue is dropped, the running package finishes and
+    // reports, then the kit choice shows; later reports change nothing.
+    void changeKitDuringDownload() {
+        Mac mac;
+        Test::HttpResponse slow;
+        slow.file = Site::Dir() + QStringLiteral("/packages/sorvane-csp.pkg");
+        slow.chunkSize = 16 * 1024;  // of about 1 MB: some seconds
+        slow.chunkDelayMs = 100;
+        Site::Server().SetResponse(QStringLiteral("/packages/sorvane-csp.pkg"), slow);
+        Road road(Kit::kCryptoProRutoken);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Row(kCsp).startsWith(QStringLiteral("Загрузка ")),
+                                 30000);
+        road.view.ClickChangeKit();
+        QCOMPARE(road.view.WarningText(),
+                 QStringLiteral("После завершения текущей операции вы сможете выбрать новый\n"
+                                "криптопровайдер"));
+        // Download progress of the running package does not end the wait.
+        QTest::qWait(300);
+        QVERIFY(!road.view.KitChoiceShown());
+        QVERIFY(road.Screen()->GetIsConfiguring());
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.KitChoiceShown(), 120000);
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+        QCOMPARE(road.view.StepsDone(), 0);
+        QVERIFY(road.view.Title().contains(QStringLiteral("Шаг 1/2: Проверка ПК")));
+        QVERIFY(WaitWorkerIdle());
+        QVERIFY(road.view.KitChoiceShown());
+        // The running package went in; the dropped ones did not.
+        const QStringList receipts = mac.Receipts();
+        QVERIFY(receipts.contains(QStringLiteral("ru.sorvane.sample.csp")));
+        QVERIFY(!receipts.contains(QStringLiteral("ru.sorvane.sample.cades")));
+        QVERIFY(!receipts.contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+        QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
+
+        // The next check runs and sees what is there now.
+        Site::Reset();
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+        QCOMPARE(road.view.Row(kCsp), QStringLiteral("Нашли ") + kCsp);
+        QCOMPARE(road.view.Row(kCades), QStringLiteral("Не нашли ") + kCades);
+    }
+
+    // "Изменить" while the configuration is being fetched returns at once; the configuration
+    // that arrives afterwards starts nothing, not even for the next check.
+    void changeKitWhileFetching() {
+        Mac mac;
+        auto window = OpenWindow();
+        View view(window.get());
+        view.SelectKit(Kit::kRutokenFull);
+        {
+            WorkerGate gate;
+            view.Click("startCheckingButton");
+            view.ClickChangeKit();
+            QVERIFY(view.KitChoiceShown());
+        }
+        QVERIFY(WaitWorkerIdle());
+        QTest::qWait(50);
+        QVERIFY(view.KitChoiceShown());
+        QCOMPARE(view.Rows(), QStringList());
+
+        // A download still under way when the next check starts: only the latest counts,
+        // and only its kit is checked.
+        {
+            WorkerGate gate;
+            view.Click("startCheckingButton");
+            view.ClickChangeKit();
+            view.SelectKit(Kit::kRutokenPlugin);
+            view.Click("startCheckingButton");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(view.InfoText(), kReady, 60000);
+        QVERIFY(WaitWorkerIdle());
+        QTest::qWait(50);
+        QCOMPARE(view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
+                                           QStringLiteral("Не нашли ") + kRtPlugin}));
+        QCOMPARE(view.InfoText(), kReady);
+    }
+
+    // During a re-check the offer of the previous result stays in sight but does nothing.
+    void recheckKeepsTheOfferInert() {
+        Mac mac;
+        Road road(Kit::kRutokenFull);
+        QVERIFY(road.Ready());
+        {
+            WorkerGate gate;
+            road.view.Click("restartCheckingButton");
+            QCOMPARE(road.view.ShownButtons(),
+                     (QStringList{"restartCheckingButton", "startConfigureButton"}));
+            QCOMPARE(road.view.InfoText(), kReady);
+            QVERIFY(!road.view.Button("startConfigureButton")->isEnabled());
+            QVERIFY(!road.view.Button("restartCheckingButton")->isEnabled());
+            road.view.Button("startConfigureButton")->click();
+            QVERIFY(!road.Screen()->GetIsConfiguring());
+            QTRY_COMPARE(road.view.Row(kConnection), QStringLiteral("Проверка ") + kConnection);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Button("startConfigureButton")->isEnabled(), 60000);
+        QVERIFY(WaitWorkerIdle());
+        QCOMPARE(road.view.InfoText(), kReady);
+        QVERIFY(mac.Receipts().isEmpty() ||
+                !mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenFull));
+    }
+
+    // Closing during a configuration asks first; "Да" drops the queue and closes, "Нет"
+    // gives the worker back as it was.
+    void closeDuringConfiguration_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("stoppedBefore");
+        QTest::newRow("yes") << QStringLiteral("Да") << false;
+        QTest::newRow("no") << QStringLiteral("Нет") << false;
+        QTest::newRow("no after stop") << QStringLiteral("Нет") << true;
+    }
+
+    void closeDuringConfiguration() {
+        QFETCH(QString, answer);
+        QFETCH(bool, stoppedBefore);
+        Mac mac;
+        Road road(Kit::kRutokenFull);
+        QVERIFY(road.Ready());
+        QString question;
+        {
+            WorkerGate gate;
+            road.view.Click("startConfigureButton");
+            if (stoppedBefore)
+                road.view.Click("stopConfigureButton");
+            AnswerCloseQuestion(answer, &question);
+            road.window->close();
+        }
+        QCOMPARE(question,
+                 QStringLiteral("velmora-installer|Вы действительно хотите закрыть Sorvane?\nПри "
+                                "нажатии кнопки \"Да\" установка программного обеспечения будет "
+                                "прекращена, а приложение  будет закрыто. Уже установленные "
+                                "программы удалены не будут.\nПри нажатии кнопки \"Нет\" "
+                                "установка продолжится."));
+        if (answer == QStringLiteral("Да")) {
+            QVERIFY(!road.window->isVisible());
+            QVERIFY(WaitWorkerIdle());
+            QVERIFY(!mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+            QVERIFY(!mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+            return;
+        }
+        QVERIFY(road.window->isVisible());
+        if (stoppedBefore) {
+            // Still stopped, as the screen says: nothing starts until "Возобновить".
+            QVERIFY(Core::GlobalHolder::GetWorker().IsPause());
+            QCOMPARE(road.view.ShownButtons(), QStringList{"continueConfigureButton"});
+            QTest::qWait(1000);
+            QCOMPARE(road.view.Row(kRtDrivers), kRtDrivers);
+            road.view.Click("continueConfigureButton");
+        }
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenFull));
+        QVERIFY(mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+    }
+
+    void closeOutsideAConfigurationAsksNothing() {
+        Mac mac;
+        Road road(Kit::kRutokenFull);
+        QVERIFY(road.Ready());
+        bool asked = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget()) {
+                asked = true;
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        watch.start(5);
+        road.window->close();
+        QTest::qWait(100);
+        QVERIFY(!asked);
+        QVERIFY(!road.window->isVisible());
+        QVERIFY(!Core::GlobalHolder::GetWorker().IsPause());
+    }
+};
+
+SORVANE_WORKFLOW_TEST_MAIN(WorkflowFaults)
+#include "tst_workflow_faults.moc"

@@ -1,0 +1,471 @@
+#include "tests/branch/workflow_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <chrono>
+
+#include "branch/check_pc_screen.h"
+#include "branch/install_kit_widget.h"
+#include "branch/kit_selection_widget.h"
+#include "branch/mini_install_kit_widget.h"
+#include "branch/pkg_status_widget.h"
+#include "branch/step_progress_widget.h"
+#include "core/global_holder.h"
+#include "core/worker.h"
+#include "tests/branch/branch_test_support.h"
+
+namespace Sorvane::Branch::Testing {
+
+namespace {
+
+struct SiteState {
+    std::unique_ptr<QTemporaryDir> dir;
+    Test::HttpServer server;
+    QJsonObject config;
+};
+
+SiteState& State() {
+    static SiteState state;
+    return state;
+}
+
+QString SourceDir() {
+    return qEnvironmentVariable("SORVANE_SOURCE_DIR");
+}
+
+bool RunScript(const QStringList& args, QString* output) {
+    QProcess process;
+    process.start(QStringLiteral("bash"), args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        if (output)
+            *output =
+                QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+}  // namespace
+
+bool Site::Init(QString* error) {
+    SiteState& s = State();
+    s.dir = std::make_unique<QTemporaryDir>();
+    if (!s.dir->isValid() || !s.server.Start(s.dir->path() + QStringLiteral("/site"))) {
+        *error = QStringLiteral("cannot start the local server");
+        return false;
+    }
+    QString output;
+    if (!RunScript({SourceDir() + QStringLiteral("/scripts/sample_site.sh"), FixtureTool(),
+                    s.dir->path() + QStringLiteral("/site"), Base()},
+                   &output)) {
+        *error = QStringLiteral("sample_site.sh failed: ") + output;
+        return false;
+    }
+    QFile cfg(Dir() + kCfgPath);
+    if (!cfg.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no sample configuration");
+        return false;
+    }
+    s.config = QJsonDocument::fromJson(cfg.readAll()).object();
+    if (s.config.isEmpty()) {
+        *error = QStringLiteral("the sample configuration is no JSON object");
+        return false;
+    }
+    // The program finds both servers at the local one.
+    qputenv("SORVANE_CFG_SERVER", Base().toUtf8());
+    qputenv("SORVANE_LOG_SERVER", Base().toUtf8());
+    return true;
+}
+
+Test::HttpServer& Site::Server() {
+    return State().server;
+}
+QString Site::Base() {
+    return State().server.Url(QString());
+}
+QString Site::Dir() {
+    return State().dir->path() + QStringLiteral("/site");
+}
+QString Site::FixtureTool() {
+    return QStringLiteral(SORVANE_FIXTURE_TOOL);
+}
+QJsonObject Site::Config() {
+    return State().config;
+}
+
+void Site::ServeConfig(const QJsonObject& cfg) {
+    Test::HttpResponse response;
+    response.body = QJsonDocument(cfg).toJson();
+    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    Server().SetResponse(kCfgPath, response);
+}
+
+void Site::Reset() {
+    Server().ClearResponses();
+    Server().ClearRequests();
+}
+
+QString Mac::Root() {
+    return State().dir->path() + QStringLiteral("/mac");
+}
+
+Mac::Mac(bool installed) {
+    if (!QDir(Root()).removeRecursively())
+        return;
+    QStringList args{SourceDir() + QStringLiteral("/scripts/sample_mac.sh"), Site::FixtureTool(),
+                     Root()};
+    if (installed)
+        args << QStringLiteral("--installed");
+    QString output;
+    if (!RunScript(args, &output)) {
+        qWarning("sample_mac.sh failed: %s", qPrintable(output));
+        return;
+    }
+    bool envOk = false;
+    const QString env = Fixture({QStringLiteral("env"), Root()}, &envOk);
+    if (!envOk)
+        return;
+    for (const QString& line : env.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            qputenv(line.left(eq).toUtf8().constData(), line.mid(eq + 1).toUtf8());
+    }
+    ok_ = true;
+}
+
+QString Mac::Fixture(const QStringList& args, bool* ok) const {
+    QProcess process;
+    process.start(Site::FixtureTool(), args);
+    const bool done = process.waitForFinished(60000) &&
+                      process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList Mac::Receipts() const {
+    QProcess process;
+    process.start(QStringLiteral("pkgutil"), {QStringLiteral("--pkgs")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool Mac::HasApp(const QString& bundle) const {
+    return QFileInfo(Root() + QStringLiteral("/Applications/") + bundle).isDir();
+}
+
+QStringList Mac::KeychainNames() const {
+    bool ok = false;
+    const QString out = Fixture(
+        {QStringLiteral("keychain"), Root() + QStringLiteral("/Library/Keychains/System.keychain")},
+        &ok);
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool Mac::SetAnswers(const QStringList& answers) const {
+    bool ok = false;
+    Fixture(QStringList{QStringLiteral("answers"), Root()} + answers, &ok);
+    return ok;
+}
+
+WorkerGate::WorkerGate() : state_(std::make_shared<State>()) {
+    auto state = state_;
+    Core::GlobalHolder::GetWorker().Post(
+        [state] {
+            state->running = true;
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->cv.wait(lock, [&] { return state->open; });
+        },
+        false);
+    QTRY_VERIFY_WITH_TIMEOUT(state_->running.load(), 60000);
+}
+
+WorkerGate::~WorkerGate() {
+    Open();
+}
+
+void WorkerGate::Open() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = true;
+    }
+    state_->cv.notify_all();
+}
+
+bool WaitWorkerIdle(int timeoutMs) {
+    auto& worker = Core::GlobalHolder::GetWorker();
+    worker.Pause(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    worker.Post([done] { *done = true; }, false);
+    return QTest::qWaitFor([&] { return done->load(); }, timeoutMs);
+}
+
+std::unique_ptr<QDependent::MainWindow> OpenWindow() {
+    const Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    auto window = QDependent::MainWindow::Create(nullptr, flags);
+    if (!window || !window->Init())
+        return nullptr;
+    window->show();
+    return window;
+}
+
+View::View(QWidget* window) : window_(window) {}
+
+CheckPCScreen* View::Screen() const {
+    return window_->findChild<CheckPCScreen*>();
+}
+
+QPushButton* View::Button(const char* objectName) const {
+    return Screen()->findChild<QPushButton*>(QString::fromLatin1(objectName));
+}
+
+bool View::Shown(const char* objectName) const {
+    auto* widget = Screen()->findChild<QWidget*>(QString::fromLatin1(objectName));
+    return widget && widget->isVisible();
+}
+
+QStringList View::ShownButtons() const {
+    QStringList shown;
+    for (const char* name :
+         {"checkSign", "continueConfigureButton", "stopConfigureButton", "restartCheckingButton",
+          "finishConfigureButton", "startConfigureButton", "startCheckingButton"}) {
+        if (Shown(name))
+            shown << QString::fromLatin1(name);
+    }
+    return shown;
+}
+
+QString View::Title() const {
+    return Screen()->findChild<QLabel*>(QStringLiteral("headerTitleLabel"))->text();
+}
+
+QLabel* View::Info() const {
+    auto* frame = Screen()->findChild<QWidget*>(QStringLiteral("messagePopupFrame"));
+    const auto labels = frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    return labels.value(0);
+}
+
+QLabel* View::Warning() const {
+    auto* frame = Screen()->findChild<QWidget*>(QStringLiteral("messagePopupFrame"));
+    const auto labels = frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    return labels.value(1);
+}
+
+QString View::InfoText() const {
+    return Info()->isVisible() ? Info()->text() : QString();
+}
+QString View::WarningText() const {
+    return Warning()->isVisible() ? Warning()->text() : QString();
+}
+
+QStringList View::Rows() const {
+    QStringList rows;
+    auto* list = Screen()->findChild<PkgStatusWidget*>();
+    if (!list || !list->isVisible())
+        return rows;
+    for (QLabel* label : list->findChildren<QLabel*>()) {
+        if (label->wordWrap())
+            rows << label->text();
+    }
+    return rows;
+}
+
+QString View::Row(const QString& name) const {
+    for (const QString& row : Rows()) {
+        if (row == name || row.endsWith(QLatin1Char(' ') + name) ||
+            row.contains(QLatin1Char(' ') + name + QLatin1Char('\n')))
+            return row;
+    }
+    return QString();
+}
+
+int View::StepsDone() const {
+    int done = 0;
+    auto* steps = window_->findChild<StepProgressWidget*>();
+    for (QLabel* label : steps->findChildren<QLabel*>()) {
+        if (ShowsIcon(label, QStringLiteral(":/branch/icons/success-step.png"), QSize(20, 20)))
+            ++done;
+    }
+    return done;
+}
+
+bool View::KitChoiceShown() const {
+    return Shown("installKitSelectionFrame") && Shown("browserSelectionFrame") &&
+           Shown("startCheckingButton") && !Shown("pkgStatusFrame") && !Shown("rightFrame");
+}
+
+namespace {
+
+// Clicks the push button that carries a label with exactly this text.
+bool ClickLabelled(QWidget* scope, const QString& text) {
+    for (QLabel* label : scope->findChildren<QLabel*>()) {
+        if (label->text() != text)
+            continue;
+        for (QWidget* w = label->parentWidget(); w && w != scope; w = w->parentWidget()) {
+            if (auto* button = qobject_cast<QPushButton*>(w)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct KitChoice {
+    const char* cell;
+    const char* subCell;
+};
+
+KitChoice ChoiceOf(Core::InstallKitType kit) {
+    using K = Core::InstallKitType;
+    switch (kit) {
+        case K::kCryptoPro:
+            return {"Крипто ПРО CSP", "Без драйверов"};
+        case K::kCryptoProRutoken:
+            return {"Крипто ПРО CSP", "+ Драйверы Рутокен"};
+        case K::kCryptoProJacarta:
+            return {"Крипто ПРО CSP", "+ Единый Клиент Jacarta"};
+        case K::kRutokenFull:
+            return {"Рутокен", "+ Драйверы Рутокен"};
+        case K::kRutokenPlugin:
+            return {"Рутокен", "Без драйверов"};
+        case K::kJacartaFull:
+            return {"Jacarta", "+ Единый Клиент Jacarta"};
+        case K::kJacartaWeb:
+            return {"Jacarta", "Без драйверов"};
+        default:
+            return {"", ""};
+    }
+}
+
+}  // namespace
+
+void View::SelectKit(Core::InstallKitType kit) const {
+    auto* chooser = Screen()->findChild<KitSelectionWidget*>();
+    const KitChoice choice = ChoiceOf(kit);
+    for (InstallKitWidget* cell : chooser->findChildren<InstallKitWidget*>()) {
+        std::unique_ptr<QLabel> title(cell->GetHeaderTitle());
+        if (title->text() != QString::fromUtf8(choice.cell))
+            continue;
+        if (chooser->GetSelectedCell() != cell)
+            ClickLabelled(cell, title->text());
+        ClickLabelled(cell, QString::fromUtf8(choice.subCell));
+    }
+    QCOMPARE(chooser->GetInstallKit(), kit);
+}
+
+void View::Click(const char* objectName) const {
+    auto* button = Button(objectName);
+    QVERIFY2(button && button->isVisible() && button->isEnabled(), objectName);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void View::ClickChangeKit() const {
+    auto* card = Screen()->findChild<MiniInstallKitWidget*>();
+    QVERIFY(card);
+    for (QPushButton* button : card->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Изменить")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL("no Изменить on the card");
+}
+
+bool View::ClickBrowser(const QString& title) const {
+    auto* frame = Screen()->findChild<QWidget*>(QStringLiteral("browserSelectionFrame"));
+    return ClickLabelled(frame, title);
+}
+
+QStringList View::BrowserTitles() const {
+    QStringList titles;
+    auto* frame = Screen()->findChild<QWidget*>(QStringLiteral("browserSelectionFrame"));
+    for (QLabel* label : frame->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            titles << label->text();
+    }
+    return titles;
+}
+
+QStringList View::CardTexts() const {
+    QStringList texts;
+    auto* card = Screen()->findChild<MiniInstallKitWidget*>();
+    if (!card)
+        return texts;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty() && label->isVisible())
+            texts << label->text();
+    }
+    return texts;
+}
+
+QString FinalText(Core::InstallKitType kit) {
+    using K = Core::InstallKitType;
+    switch (kit) {
+        case K::kCryptoPro:
+        case K::kCryptoProRutoken:
+        case K::kCryptoProJacarta:
+            return QStringLiteral(
+                "Компьютер настроен для работы с Крипто ПРО CSP.\nВы можете завершить настройку "
+                "ПК.");
+        case K::kJacartaFull:
+        case K::kJacartaWeb:
+            return QStringLiteral(
+                "Компьютер настроен для работы с Jacarta.\nВы можете завершить настройку ПК.");
+        default:
+            return QStringLiteral(
+                "Компьютер настроен для работы с Рутокен.\nВы можете завершить настройку ПК.");
+    }
+}
+
+QStringList KitPackages(Core::InstallKitType kit) {
+    const QString csp = QStringLiteral("КриптоПро CSP");
+    const QString cades = QStringLiteral("КриптоПро ЭЦП Browser plug-in");
+    const QString rtDrivers = QStringLiteral("Драйверы Рутокен");
+    const QString rtPlugin = QStringLiteral("Рутокен Плагин");
+    const QString jcClient = QStringLiteral("Единый Клиент JaCarta");
+    const QString jcWeb = QStringLiteral("JC-WebClient");
+    using K = Core::InstallKitType;
+    switch (kit) {
+        case K::kCryptoPro:
+            return {csp, cades};
+        case K::kCryptoProRutoken:
+            return {csp, cades, rtDrivers};
+        case K::kCryptoProJacarta:
+            return {csp, cades, jcClient};
+        case K::kRutokenFull:
+            return {rtDrivers, rtPlugin};
+        case K::kRutokenPlugin:
+            return {rtPlugin};
+        case K::kJacartaFull:
+            return {jcClient, jcWeb};
+        case K::kJacartaWeb:
+            return {jcWeb};
+        default:
+            return {};
+    }
+}
+
+QString ReceiptOf(const QString& guiName) {
+    static const QMap<QString, QString> receipts{
+        {QStringLiteral("КриптоПро CSP"), QStringLiteral("ru.sorvane.sample.csp")},
+        {QStringLiteral("КриптоПро ЭЦП Browser plug-in"),
+         QStringLiteral("ru.sorvane.sample.cades")},
+        {QStringLiteral("Драйверы Рутокен"), QStringLiteral("ru.sorvane.sample.rtdrivers")},
+        {QStringLiteral("Рутокен Плагин"), QStringLiteral("RutokenPlugin.app")},
+        {QStringLiteral("Единый Клиент JaCarta"), QStringLiteral("ru.sorvane.sample.jcclient")},
+        {QStringLiteral("JC-WebClient"), QStringLiteral("ru.sorvane.sample.jcweb")},
+    };
+    return receipts.value(guiName);
+}
+
+}  // namespace Sorvane::Branch::Testing

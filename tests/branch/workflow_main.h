@@ -1,0 +1,30 @@
+#pragma once
+
+// main() of the workflow tests: the program's application object (which starts the engine
+// worker), the meta-types, a temporary data folder with the run's log file, and the sample
+// site on the local server.
+
+#include <QTest>
+
+#include "core/global_holder.h"
+#include "qdependent/application.h"
+#include "qdependent/resource_loader.h"
+#include "tests/branch/workflow_harness.h"
+#include "tests/support/test_log.h"
+
+#define SORVANE_WORKFLOW_TEST_MAIN(TestClass)                                 \
+    int main(int argc, char** argv) {                                         \
+        Sorvane::QDependent::Application app(argc, argv);                     \
+        app.setQuitOnLastWindowClosed(false);                                 \
+        Sorvane::QDependent::ResourceLoader::RegisterMetatypes();             \
+        Sorvane::Core::GlobalHolder::Guid() = "workflow-test-run";            \
+        Sorvane::Core::GlobalHolder::Fingerprint() = "workflow-test-machine"; \
+        auto dataDir = Sorvane::Test::UseTempDataDir();                       \
+        QString error;                                                        \
+        if (!dataDir || !Sorvane::Branch::Testing::Site::Init(&error)) {      \
+            qCritical("workflow test set-up failed: %s", qPrintable(error));  \
+            return 1;                                                         \
+        }                                                                     \
+        TestClass test;                                                       \
+        return QTest::qExec(&test, argc, argv);                               \
+    }
