@@ -30,5 +30,6 @@
         const int code = QTest::qExec(&test, argc, argv);                     \
         /* Queued uploads are dropped, as after the program's event loop. */  \
         Sorvane::Core::Logger::EnableSending(false);                          \
+        Sorvane::Branch::Testing::Site::Shutdown();                           \
         return code;                                                          \
     }
