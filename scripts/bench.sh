@@ -12,7 +12,7 @@ RUNS="${1:-15}"
 SIZE_MB="${2:-512}"
 
 bash scripts/setup.sh
-BUILD="$ROOT/build"
+BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target sorvane-bench-bare-window sorvane-bench-startup \
   sorvane-bench-gui-stall sorvane_fixture

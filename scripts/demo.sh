@@ -27,7 +27,7 @@ done
 bash scripts/setup.sh
 [ -x scripts/fetch_assets.sh ] && bash scripts/fetch_assets.sh
 
-BUILD="$ROOT/build"
+BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target sorvane sorvane_fixture sorvane-http-server sorvane-screenshot
 

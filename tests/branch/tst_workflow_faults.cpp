@@ -210,6 +210,9 @@ private slots:
     // next package goes on.
     void stalledDownload() {
         Mac mac;
+        const QString target = QString::fromStdString(
+            (Core::GlobalHolder::DownloadDir() / "sorvane-csp.pkg").u8string());
+        QFile::remove(target);  // from an earlier test of this process
         Test::HttpResponse stall;
         stall.file = Site::Dir() + QStringLiteral("/packages/sorvane-csp.pkg");
         stall.stallAfter = 300 * 1024;  // of about 1 MB
@@ -228,8 +231,7 @@ private slots:
         QCOMPARE(road.view.InfoText(), kFailed);
         QVERIFY(!mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.csp")));
         // No half-downloaded file is left for a later run to take.
-        QVERIFY(!QFileInfo::exists(QString::fromStdString(
-            (Core::GlobalHolder::DownloadDir() / "sorvane-csp.pkg").u8string())));
+        QVERIFY(!QFileInfo::exists(target));
     }
 
     // "Остановить настройку" holds the worker after the running package; "Возобновить"

@@ -116,6 +116,11 @@ QString Mac::Root() {
     return State().dir->path() + QStringLiteral("/mac");
 }
 
+void Site::Shutdown() {
+    Server().Stop();
+    State().dir.reset();
+}
+
 Mac::Mac(bool installed) {
     if (!QDir(Root()).removeRecursively())
         return;

@@ -43,6 +43,8 @@ public:
     static void ServeConfig(const QJsonObject& cfg);
     // Back to the plain site: every chosen answer dropped, uploads forgotten.
     static void Reset();
+    // Stops the server and removes the site while the application object still exists.
+    static void Shutdown();
 };
 
 // A fresh simulated Mac that the process uses from now on (SORVANE_SYSROOT and PATH). Every

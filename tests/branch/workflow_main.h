@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/global_holder.h"
+#include "core/logger.h"
 #include "qdependent/application.h"
 #include "qdependent/resource_loader.h"
 #include "tests/branch/workflow_harness.h"
@@ -26,5 +27,9 @@
             return 1;                                                         \
         }                                                                     \
         TestClass test;                                                       \
-        return QTest::qExec(&test, argc, argv);                               \
+        const int code = QTest::qExec(&test, argc, argv);                     \
+        /* Queued uploads are dropped, as after the program's event loop. */  \
+        Sorvane::Core::Logger::EnableSending(false);                          \
+        Sorvane::Branch::Testing::Site::Shutdown();                           \
+        return code;                                                          \
     }
