@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "branch/check_pc_screen.h"
 #include "core/global_holder.h"
@@ -342,6 +344,40 @@ private slots:
         QCOMPARE(view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
                                            QStringLiteral("Не нашли ") + kRtPlugin}));
         QCOMPARE(view.InfoText(), kReady);
+    }
+
+    // "Изменить" while the packages are being checked: the old batch still runs and reports;
+    // the next check takes only its own rows and result.
+    void changeKitWhileChecking() {
+        Mac mac;
+        auto window = OpenWindow();
+        View view(window.get());
+        view.SelectKit(Kit::kCryptoProRutoken);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        {
+            WorkerGate gate;
+            view.Click("startCheckingButton");
+            Core::GlobalHolder::GetWorker().Post(
+                [release] {
+                    while (!release->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                },
+                false);
+        }
+        // The configuration is in; its package checks wait behind the hold.
+        QTRY_COMPARE_WITH_TIMEOUT(view.Row(kConnection), QStringLiteral("Нашли ") + kConnection,
+                                  30000);
+        view.ClickChangeKit();
+        view.SelectKit(Kit::kRutokenPlugin);
+        view.Click("startCheckingButton");
+        release->store(true);
+        QTRY_COMPARE_WITH_TIMEOUT(view.InfoText(), kReady, 60000);
+        QVERIFY(WaitWorkerIdle());
+        QTest::qWait(50);
+        QCOMPARE(view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
+                                           QStringLiteral("Не нашли ") + kRtPlugin}));
+        QCOMPARE(view.ShownButtons(),
+                 (QStringList{"restartCheckingButton", "startConfigureButton"}));
     }
 
     // During a re-check the offer of the previous result stays in sight but does nothing.
