@@ -1,12 +1,20 @@
 #include <exception>
 #include <iostream>
 
+#include <QApplication>
+#include <QString>
+
 #include "core/logger.h"
 #include "qdependent/application.h"
 
 int main(int argc, char** argv) {
     try {
         Sorvane::QDependent::Application app(argc, argv);
+#ifndef __APPLE__
+        // Off a Mac Qt defaults to Fusion, which paints the transparent link-style buttons
+        // as dark bevels; the classic style draws their sheets as they are meant.
+        QApplication::setStyle(QStringLiteral("Windows"));
+#endif
         if (app.Prepare() != 0) {
             return 2;
         }
