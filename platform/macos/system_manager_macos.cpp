@@ -36,6 +36,30 @@ std::string MappedKeychainPath() {
     return MacPath(QString::fromLatin1(kSystemKeychain)).toStdString();
 }
 
+OSStatus OpenSystemKeychain(QCFType<SecKeychainRef>& keychain) {
+    SecKeychainRef opened = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const OSStatus status = SecKeychainOpen(MappedKeychainPath().c_str(), &opened);
+#pragma GCC diagnostic pop
+    if (status == errSecSuccess) {
+        keychain = QCFType<SecKeychainRef>(opened);
+    }
+    return status;
+}
+
+// The DER bytes of the certificate at `index` of a query result; empty when unreadable.
+std::vector<unsigned char> DerAt(CFArrayRef certificates, CFIndex index) {
+    auto certificate = static_cast<SecCertificateRef>(
+        const_cast<void*>(CFArrayGetValueAtIndex(certificates, index)));
+    const QCFType<CFDataRef> data = SecCertificateCopyData(certificate);
+    if (!data) {
+        return {};
+    }
+    const UInt8* bytes = CFDataGetBytePtr(data);
+    return std::vector<unsigned char>(bytes, bytes + CFDataGetLength(data));
+}
+
 }  // namespace
 
 std::set<Crypto::CSP> SystemManager::EnumCryptoProviders() const {
@@ -51,16 +75,11 @@ Crypto::Status SystemManager::OpenSystemCertsStore(Crypto::StoreType store) {
     if (store != Crypto::StoreType::kMachineRoot) {
         return Crypto::Status::kNoRealization;
     }
-    SecKeychainRef keychain = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    const OSStatus status = SecKeychainOpen(MappedKeychainPath().c_str(), &keychain);
-#pragma GCC diagnostic pop
+    const OSStatus status = OpenSystemKeychain(keychain_);
     if (status != errSecSuccess) {
         LogError(std::string(kOpenPrefix) + "SecKeychainOpen failed: " + std::to_string(status));
         return Crypto::Status::kSystemError;
     }
-    keychain_ = QCFType<SecKeychainRef>(keychain);
     return Crypto::Status::kSuccess;
 }
 
@@ -107,14 +126,10 @@ std::vector<std::shared_ptr<Crypto::Cert>> SystemManager::EnumCerts() {
     }
     const CFIndex count = CFArrayGetCount(found);
     for (CFIndex i = 0; i < count; ++i) {
-        auto certificate =
-            static_cast<SecCertificateRef>(const_cast<void*>(CFArrayGetValueAtIndex(found, i)));
-        const QCFType<CFDataRef> data = SecCertificateCopyData(certificate);
-        if (!data) {
+        const std::vector<unsigned char> der = DerAt(found, i);
+        if (der.empty()) {
             continue;
         }
-        const UInt8* bytes = CFDataGetBytePtr(data);
-        std::vector<unsigned char> der(bytes, bytes + CFDataGetLength(data));
         std::shared_ptr<Crypto::Cert> record = Crypto::Cert::Create();
         record->Init(der, "");
         certs.push_back(std::move(record));
@@ -126,21 +141,16 @@ bool SystemManager::KeychainHolds(const Crypto::Cert& cert) {
     if (cert.Handle() == nullptr) {
         return false;
     }
-    if (!keychain_) {
-        SecKeychainRef keychain = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        if (SecKeychainOpen(MappedKeychainPath().c_str(), &keychain) != errSecSuccess) {
-            return false;
-        }
-#pragma GCC diagnostic pop
-        keychain_ = QCFType<SecKeychainRef>(keychain);
-    }
-    const QCFType<CFDataRef> wanted =
-        SecCertificateCopyData(static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())));
-    if (!wanted) {
+    if (!keychain_ && OpenSystemKeychain(keychain_) != errSecSuccess) {
         return false;
     }
+    const QCFType<CFDataRef> data =
+        SecCertificateCopyData(static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())));
+    if (!data) {
+        return false;
+    }
+    const UInt8* bytes = CFDataGetBytePtr(data);
+    const std::vector<unsigned char> wanted(bytes, bytes + CFDataGetLength(data));
     QCFType<CFArrayRef> found;
     OSStatus status = errSecSuccess;
     if (!CopyCertificates(keychain_, found, status)) {
@@ -148,12 +158,7 @@ bool SystemManager::KeychainHolds(const Crypto::Cert& cert) {
     }
     const CFIndex count = CFArrayGetCount(found);
     for (CFIndex i = 0; i < count; ++i) {
-        auto certificate =
-            static_cast<SecCertificateRef>(const_cast<void*>(CFArrayGetValueAtIndex(found, i)));
-        const QCFType<CFDataRef> data = SecCertificateCopyData(certificate);
-        if (data && CFDataGetLength(data) == CFDataGetLength(wanted) &&
-            std::equal(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data),
-                       CFDataGetBytePtr(wanted))) {
+        if (DerAt(found, i) == wanted) {
             return true;
         }
     }
