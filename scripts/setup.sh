@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   clang-14 libclang-rt-14-dev llvm-14
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5svg5-dev
   libssl-dev openssl
   xvfb xauth x11-utils
   fonts-dejavu-core

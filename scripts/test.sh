@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: a plain build, the whole suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency tests under
-# ThreadSanitizer, each in its own build folder. Fails on any failing test or report.
+# Installs what is missing, checks that the Mac build generates, then builds and runs every
+# test: a plain build, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and the concurrency tests under ThreadSanitizer, each in its own build folder. Fails on
+# any failing test or report.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 bash scripts/setup.sh
-[ -x scripts/fetch_assets.sh ] && bash scripts/fetch_assets.sh
 
 JOBS="$(nproc)"
 WERROR=OFF
@@ -29,6 +29,9 @@ fi
 if [ -f "$ROOT/tests/lsan.supp" ]; then
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
 fi
+
+echo "== Mac build: generate for Darwin (no compile) =="
+bash cmake/darwin-configure-check.sh build-darwin
 
 echo "== plain build =="
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -73,6 +73,12 @@ const QRegularExpression kIdentityLine(
 class TstStartup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+#ifndef Q_OS_LINUX
+        QSKIP("each probe's data folder is set through XDG_DATA_HOME, which only Linux reads");
+#endif
+    }
+
     void exitCodes_data() {
         QTest::addColumn<QString>("init");
         QTest::addColumn<QString>("dataHome");  // below the temporary folder

@@ -45,7 +45,7 @@ private slots:
     void loadFont_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("font file") << QString(DEJAVU_FONT) << QStringList();
+        QTest::newRow("font file") << QString(SORVANE_TEST_FONT) << QStringList();
         QTest::newRow("missing") << ":/branch/fonts/ubuntu/Нет.ttf"
                                  << QStringList{
                                         "[ERROR] LoadFont: failed: "

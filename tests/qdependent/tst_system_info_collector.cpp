@@ -86,6 +86,9 @@ private slots:
     }
 
     void appDataDirFollowsXdg() {
+#ifndef Q_OS_LINUX
+        QSKIP("XDG_DATA_HOME names the data folder only on Linux");
+#endif
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         const auto path = SystemInfoCollector().GetAppDataDir();

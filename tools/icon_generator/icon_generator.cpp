@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "gif_writer.h"
+#include "icns_writer.h"
 
 namespace {
 
@@ -34,7 +35,21 @@ bool gCheck = false;
 int gDifferences = 0;
 
 // Writes the file, or with --check compares it with the committed one.
+// Text is rasterised by the platform's font engine, so drawings with glyphs come out
+// byte-exact only where the committed ones were made: on Linux (FreeType).
+#ifdef Q_OS_LINUX
+constexpr bool kGlyphsExact = true;
+#else
+constexpr bool kGlyphsExact = false;
+#endif
+bool gHasGlyphs = false;
+
 bool Emit(const QString& file, const QImage& image) {
+    if (gCheck && gHasGlyphs && !kGlyphsExact) {
+        QTextStream(stdout) << "skipped (glyphs are rasterised differently off Linux): " << file
+                            << "\n";
+        return true;
+    }
     if (gCheck) {
         const QImage committed(file);
         if (committed.convertToFormat(QImage::Format_ARGB32) !=
@@ -81,6 +96,7 @@ bool WritePng(const QString& dir, const QString& name, QSize size, const Painter
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.scale(scale, scale);
+        gHasGlyphs = false;
         paint(p);
         p.end();
         const QString file = QStringLiteral("%1/%2%3.png").arg(dir, name, scale == 1 ? "" : "@2x");
@@ -105,6 +121,7 @@ void Ring(QPainter& p, QPointF centre, qreal radius, const QColor& color, qreal 
 }
 
 void Letter(QPainter& p, const QRectF& box, const QString& text, int pixelSize) {
+    gHasGlyphs = true;
     QFont font(gFontFamily);
     font.setPixelSize(pixelSize);
     font.setBold(true);
@@ -299,6 +316,77 @@ bool DrawLoader(const QString& file) {
     return Emit(file, gif.Finish());
 }
 
+// The program's icon in the Mac bundle: a blue tile with a smart card and a green tick,
+// drawn on a 1024-unit canvas and scaled to each size of the container.
+void AppIcon(QPainter& p) {
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(100, 100, 824, 824), 185, 185);
+    QLinearGradient gradient(0, 100, 0, 924);
+    gradient.setColorAt(0, QColor("#3D9BFF"));
+    gradient.setColorAt(1, kBlue);
+    p.fillPath(tile, gradient);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawRoundedRect(QRectF(222, 312, 580, 370), 48, 48);
+    p.setBrush(QColor("#F2C94C"));
+    p.drawRoundedRect(QRectF(290, 400, 150, 120), 22, 22);
+    p.setPen(QPen(QColor("#B8912A"), 10));
+    p.drawLine(QPointF(290, 460), QPointF(440, 460));
+    p.drawLine(QPointF(365, 400), QPointF(365, 520));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#C9D6E6"));
+    p.drawRoundedRect(QRectF(480, 420, 250, 34), 17, 17);
+    p.drawRoundedRect(QRectF(480, 486, 180, 34), 17, 17);
+
+    Disc(p, {700, 700}, 150, kGreen);
+    Ring(p, {700, 700}, 150, kWhite, 28);
+    p.setPen(RoundPen(kWhite, 44));
+    const QPointF tick[] = {{630, 705}, {682, 757}, {775, 650}};
+    p.drawPolyline(tick, 3);
+}
+
+bool DrawAppIcon(const QString& file) {
+    Sorvane::Tools::IcnsWriter icns;
+    QList<QPair<QByteArray, QImage>> drawn;
+    for (const char* type :
+         {"icp4", "ic11", "icp5", "ic12", "icp6", "ic07", "ic13", "ic08", "ic14", "ic09"}) {
+        const int pixels = Sorvane::Tools::IcnsWriter::PixelSize(type);
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixels / 1024.0, pixels / 1024.0);
+        AppIcon(p);
+        p.end();
+        drawn.append({type, image.convertToFormat(QImage::Format_ARGB32)});
+        if (!icns.Add(type, drawn.last().second)) {
+            QTextStream(stderr) << "cannot add the " << type << " picture\n";
+            return false;
+        }
+    }
+    if (gCheck) {
+        // The pictures, not the bytes: PNG compression may differ between zlib builds.
+        QFile in(file);
+        QList<QPair<QByteArray, QImage>> committed;
+        if (!in.open(QIODevice::ReadOnly) ||
+            !Sorvane::Tools::IcnsWriter::Read(in.readAll(), &committed)) {
+            QTextStream(stderr) << "not a readable icon container: " << file << "\n";
+            ++gDifferences;
+            return true;
+        }
+        for (auto& element : committed) {
+            element.second = element.second.convertToFormat(QImage::Format_ARGB32);
+        }
+        if (committed != drawn) {
+            QTextStream(stderr) << "differs from the generator's drawing: " << file << "\n";
+            ++gDifferences;
+        }
+        return true;
+    }
+    return Emit(file, icns.Finish());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,7 +411,8 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "cannot create the output folders under " << root << "\n";
         return 1;
     }
-    if (!DrawIcons(icons) || !DrawLoader(gifs + "/loader.gif")) {
+    if (!DrawIcons(icons) || !DrawLoader(gifs + "/loader.gif") ||
+        !DrawAppIcon(icons + "/sorvane.icns")) {
         return 1;
     }
     return gDifferences == 0 ? 0 : 1;
