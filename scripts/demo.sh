@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, makes a fresh simulated Mac, starts the
 # local server with the sample configuration of all seven kits, and runs the assistant
-# against both. Without a DISPLAY it runs under Xvfb.
-#
-#   bash scripts/demo.sh                       run until the window is closed
-#   bash scripts/demo.sh --screenshot FILE     take a PNG of the screen after a few seconds
-#                                              (default 6, or --after SECONDS) and quit
+# against both. Without a DISPLAY it runs under Xvfb. Options: bash scripts/demo.sh --help.
 #
 # The program is pointed only at the local server (127.0.0.1); the real servers' hosts are
 # build settings with placeholder defaults.
@@ -14,18 +10,60 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
+usage() {
+  cat <<'USAGE'
+usage: bash scripts/demo.sh [options]
+
+  --slow SECONDS      serve each package and certificate spread over SECONDS, so that
+                      stop, resume, a change of kit and closing can be tried meanwhile
+  --admin ANSWERS     what the administrator dialog answers, in order: grant, deny or
+                      cancel, or a sequence such as cancel,grant (the last one stays);
+                      default grant
+  --screenshot FILE   press "Запустить проверку" and then "Перейти к настройке" as a user
+                      would (xdotool), save a PNG of the screen to FILE --after seconds
+                      later, and quit
+  --after SECONDS     seconds from the start of the configuration to the screenshot
+                      (default 6)
+  -h, --help          this text
+
+Each run starts afresh in build/demo; the previous run's folder is kept as
+build/demo.previous.
+USAGE
+}
+
+die() {
+  echo "demo.sh: $*" >&2
+  exit 2
+}
+need_value() { [ "$#" -ge 2 ] || die "$1 needs a value (see --help)"; }
+is_seconds() { [[ "$1" =~ ^[0-9]+([.][0-9]+)?$ ]]; }
+
 SHOT=""
 AFTER=6
+SLOW=0
+ADMIN=grant
 while [ "$#" -gt 0 ]; do
   case "$1" in
-    --screenshot) SHOT="$(realpath -m "$2")"; shift 2 ;;
-    --after) AFTER="$2"; shift 2 ;;
-    *) echo "unknown option: $1" >&2; exit 2 ;;
+    --screenshot) need_value "$@"; SHOT="$(realpath -m "$2")"; shift 2 ;;
+    --after) need_value "$@"; AFTER="$2"; shift 2 ;;
+    --slow) need_value "$@"; SLOW="$2"; shift 2 ;;
+    --admin) need_value "$@"; ADMIN="$2"; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; die "unknown option: $1" ;;
+  esac
+done
+is_seconds "$AFTER" || die "--after wants seconds, not '$AFTER'"
+is_seconds "$SLOW" || die "--slow wants seconds, not '$SLOW'"
+IFS=, read -r -a ANSWERS <<<"$ADMIN"
+[ "${#ANSWERS[@]}" -gt 0 ] || die "--admin wants grant, deny or cancel"
+for answer in "${ANSWERS[@]}"; do
+  case "$answer" in
+    grant | deny | cancel) ;;
+    *) die "--admin: '$answer' is not grant, deny or cancel" ;;
   esac
 done
 
 bash scripts/setup.sh
-[ -x scripts/fetch_assets.sh ] && bash scripts/fetch_assets.sh
 
 BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,8 +76,12 @@ SERVER="$(find_bin sorvane-http-server)"
 SCREENSHOT="$(find_bin sorvane-screenshot)"
 
 # A fresh demo folder each run: the simulated Mac, the served site, the user's data folder.
+# The previous run's folder (its log, uploads and simulated Mac) is kept beside it.
 DEMO="$BUILD/demo"
-rm -rf "$DEMO"
+if [ -e "$DEMO" ]; then
+  rm -rf "$BUILD/demo.previous"
+  mv "$DEMO" "$BUILD/demo.previous"
+fi
 mkdir -p "$DEMO/site" "$DEMO/home"
 PIDS=()
 cleanup() {
@@ -48,6 +90,7 @@ cleanup() {
 trap cleanup EXIT
 
 "$SERVER" --root "$DEMO/site" --port 0 --port-file "$DEMO/port" --record "$DEMO/uploads.jsonl" \
+  --slow "$SLOW" --slow-under /packages/ --slow-under /certs/ \
   >"$DEMO/server.log" 2>&1 &
 PIDS+=("$!")
 for _ in $(seq 100); do [ -s "$DEMO/port" ] && break; sleep 0.1; done
@@ -56,6 +99,7 @@ BASE="http://127.0.0.1:$PORT"
 
 bash scripts/sample_site.sh "$FIXTURE" "$DEMO/site" "$BASE"
 bash scripts/sample_mac.sh "$FIXTURE" "$DEMO/mac"
+"$FIXTURE" answers "$DEMO/mac" "${ANSWERS[@]}" >/dev/null
 while IFS= read -r line; do export "${line?}"; done < <("$FIXTURE" env "$DEMO/mac")
 
 export SORVANE_CFG_SERVER="$BASE"
@@ -63,6 +107,7 @@ export SORVANE_LOG_SERVER="$BASE"
 export XDG_DATA_HOME="$DEMO/home"
 unset QT_QPA_PLATFORM
 
+OWN_DISPLAY=""
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || { DISPLAY_NUM="$n"; break; }
@@ -70,6 +115,7 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb ":$DISPLAY_NUM" -screen 0 1024x768x24 -nolisten tcp >"$DEMO/xvfb.log" 2>&1 &
   PIDS+=("$!")
   export DISPLAY=":$DISPLAY_NUM"
+  OWN_DISPLAY="$DISPLAY"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.1; done
   echo "No display set: running under Xvfb on $DISPLAY."
 fi
@@ -77,17 +123,51 @@ fi
 echo "Simulated Mac:   $DEMO/mac"
 echo "Local server:    $BASE (uploads recorded in $DEMO/uploads.jsonl)"
 echo "Data and logs:   $DEMO/home/Sorvane"
+if [ "$SLOW" != 0 ]; then
+  echo "Downloads:       each package and certificate takes about $SLOW s"
+fi
+echo "Administrator:   answers ${ADMIN//,/, } (the last one stays)"
+
+log_has() { cat "$DEMO"/home/Sorvane/Logs/*.txt 2>/dev/null | grep -q -- "$1"; }
+wait_for() { # wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+window_id() { xdotool search --onlyvisible --name '^Sorvane$' 2>/dev/null | head -n 1; }
+window_open() { [ -n "$(window_id)" ]; }
+# Clicks at a place in the window (fixed at 800 x 610), as a user would.
+click() { xdotool mousemove --window "$(window_id)" "$1" "$2" click 1; }
 
 if [ -n "$SHOT" ]; then
   "$PROGRAM" &
   APP="$!"
   PIDS+=("$APP")
+  wait_for 20 window_open || die "the window did not open (see $DEMO/home/Sorvane/Logs)"
+  sleep 1
+  click 673 566 # "Запустить проверку", bottom right
+  wait_for 20 log_has "CheckingPackage: " || die "the check did not start"
+  sleep 2
+  click 670 566 # "Перейти к настройке", in the same place once the check is done
+  wait_for 10 log_has "InstallingAndConfiguringPackages: start" ||
+    die "the configuration did not start"
   sleep "$AFTER"
   QT_QPA_PLATFORM=xcb "$SCREENSHOT" "$SHOT"
-  echo "Screenshot: $SHOT"
+  echo "Screenshot: $SHOT ($AFTER s after the configuration started)"
   kill "$APP" 2>/dev/null || true
   wait "$APP" 2>/dev/null || true
   exit 0
 fi
 
+if [ -n "$OWN_DISPLAY" ]; then
+  echo "The window is on the virtual display $OWN_DISPLAY, which nobody can see. To see it,"
+  echo "run the demo where DISPLAY names a real display (a desktop session, or ssh -X), or"
+  echo "take a picture from another shell:"
+  echo "  DISPLAY=$OWN_DISPLAY QT_QPA_PLATFORM=xcb $SCREENSHOT FILE.png"
+  echo "or use: bash scripts/demo.sh --screenshot FILE.png [--after SECONDS]."
+  echo "Press Ctrl+C to end."
+fi
 "$PROGRAM"

@@ -8,7 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev llvm-14
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5svg5-dev
   libssl-dev openssl
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
   fonts-dejavu-core
   curl
 )

@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
     parser.addOption({"port", "Port on 127.0.0.1 (0: a free one).", "port", "0"});
     parser.addOption({"record", "File that receives each PUT and POST as a JSON line.", "file"});
     parser.addOption({"port-file", "File to write the chosen port into.", "file"});
+    parser.addOption({"slow",
+                      "Send each file below a --slow-under path spread over this many seconds.",
+                      "seconds", "0"});
+    parser.addOption({"slow-under",
+                      "Path below which files are sent slowly (repeatable; default: every file).",
+                      "path"});
     parser.process(app);
 
     bool portOk = false;
@@ -24,7 +30,17 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "bad --port\n";
         return 2;
     }
+    bool slowOk = false;
+    const double slow = parser.value("slow").toDouble(&slowOk);
+    if (!slowOk || slow < 0 || slow > 3600) {
+        QTextStream(stderr) << "bad --slow\n";
+        return 2;
+    }
     Sorvane::Test::HttpServer server;
+    if (slow > 0) {
+        const QStringList under = parser.values("slow-under");
+        server.SetSlowFiles(under.isEmpty() ? QStringList{"/"} : under, int(slow * 1000));
+    }
     if (parser.isSet("record")) {
         server.SetRecordFile(parser.value("record"));
     }

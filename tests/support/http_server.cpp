@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace Sorvane::Test {
@@ -31,12 +32,15 @@ struct ServerState {
     QMap<QString, HttpResponse> responses;
     QList<HttpRequest> requests;
     QString recordFile;
+    QStringList slowPrefixes;
+    int slowSpreadMs = 0;
 };
 
 namespace {
 
 constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kWriteAhead = 1024 * 1024;
+constexpr int kSlowChunks = 40;
 
 QByteArray Reason(int status) {
     switch (status) {
@@ -172,6 +176,8 @@ private:
         bool routed = false;
         QString root;
         QString recordFile;
+        QStringList slowPrefixes;
+        int slowSpreadMs = 0;
         const QString path = QUrl::fromPercentEncoding(request_.path.split('?').value(0));
         {
             QMutexLocker lock(&shared_->mutex);
@@ -183,6 +189,8 @@ private:
             }
             root = shared_->root;
             recordFile = shared_->recordFile;
+            slowPrefixes = shared_->slowPrefixes;
+            slowSpreadMs = shared_->slowSpreadMs;
         }
         const bool upload = request_.method == "PUT" || request_.method == "POST";
         if (upload && !recordFile.isEmpty()) {
@@ -190,6 +198,15 @@ private:
         }
         if (!routed && !upload) {
             response = ServeFile(root, path);
+            if (!response.file.isEmpty() && slowSpreadMs > 0 &&
+                std::any_of(slowPrefixes.begin(), slowPrefixes.end(),
+                            [&](const QString& prefix) { return path.startsWith(prefix); })) {
+                const qint64 size = QFileInfo(response.file).size();
+                const qint64 chunk = qMax<qint64>(1, (size + kSlowChunks - 1) / kSlowChunks);
+                const qint64 chunks = (size + chunk - 1) / chunk;
+                response.chunkSize = int(chunk);
+                response.chunkDelayMs = chunks > 1 ? int(slowSpreadMs / (chunks - 1)) : 0;
+            }
         }
         if (response.stall) {
             return;
@@ -428,6 +445,12 @@ QString HttpServer::TlsUrl(const QString& path) const {
 void HttpServer::SetRoot(const QString& dir) {
     QMutexLocker lock(&shared_->mutex);
     shared_->root = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
+}
+
+void HttpServer::SetSlowFiles(const QStringList& prefixes, int spreadMs) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->slowPrefixes = prefixes;
+    shared_->slowSpreadMs = spreadMs;
 }
 
 void HttpServer::SetResponse(const QString& path, const HttpResponse& response) {

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QThread;
@@ -69,6 +70,9 @@ public:
     void ClearResponses();
     // Appends each PUT and POST as one JSON line: method, path, headers, body.
     void SetRecordFile(const QString& path);
+    // Files served from the root below one of `prefixes` ("/packages/") are sent in steady
+    // chunks spread over about `spreadMs`, whatever their size (0: at full speed).
+    void SetSlowFiles(const QStringList& prefixes, int spreadMs);
 
     QList<HttpRequest> Requests() const;
     int RequestCount() const;

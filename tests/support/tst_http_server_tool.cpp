@@ -62,6 +62,63 @@ private slots:
         server.terminate();
         QVERIFY(server.waitForFinished(10000));
     }
+
+    // --slow spreads each file below a --slow-under path over the given seconds, whatever its
+    // size, and leaves the other paths at full speed.
+    void slowFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("small file below the path") << "packages/a.pkg" << 100 << true;
+        QTest::newRow("large file below the path") << "packages/b.pkg" << 3000000 << true;
+        QTest::newRow("elsewhere") << "api/config" << 3000000 << false;
+    }
+    void slowFiles() {
+        QFETCH(QString, path);
+        QFETCH(int, size);
+        QFETCH(bool, slow);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(path)).path()));
+        QByteArray content(size, 'x');
+        for (int i = 0; i < size; i += 997) {
+            content[i] = char('a' + i % 26);
+        }
+        QFile file(dir.filePath(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        QProcess server;
+        server.start(SORVANE_HTTP_SERVER_BIN,
+                     {"--root", dir.path(), "--slow", "1.5", "--slow-under", "/packages/"});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString base = QString::fromUtf8(server.readLine()).trimmed();
+
+        QNetworkAccessManager manager;
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(base + path)));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(10000));
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(reply->readAll(), content);
+        delete reply;
+        if (slow) {
+            QVERIFY2(elapsed >= 1300, qPrintable(QString::number(elapsed)));
+        } else {
+            QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        }
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+
+    void badSlowValue() {
+        QProcess server;
+        server.start(SORVANE_HTTP_SERVER_BIN, {"--slow", "soon"});
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitCode(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHttpServerTool)
