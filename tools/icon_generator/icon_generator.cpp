@@ -34,7 +34,6 @@ QString gFontFamily;
 bool gCheck = false;
 int gDifferences = 0;
 
-// Writes the file, or with --check compares it with the committed one.
 // Text is rasterised by the platform's font engine, so drawings with glyphs come out
 // byte-exact only where the committed ones were made: on Linux (FreeType).
 #ifdef Q_OS_LINUX
@@ -44,6 +43,7 @@ constexpr bool kGlyphsExact = false;
 #endif
 bool gHasGlyphs = false;
 
+// Writes the file, or with --check compares it with the committed one.
 bool Emit(const QString& file, const QImage& image) {
     if (gCheck && gHasGlyphs && !kGlyphsExact) {
         QTextStream(stdout) << "skipped (glyphs are rasterised differently off Linux): " << file
