@@ -227,6 +227,37 @@ private slots:
         QVERIFY(!lines.filter("[ERROR] SystemManager::AddCert: certificate not found").isEmpty());
     }
 
+    // The tool adds the certificate and then the trust prompt is refused: the certificate is
+    // in the System keychain but not trusted, which is no success.
+    void refusedTrustIsASystemError_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("denied") << "deny";
+        QTest::newRow("cancelled") << "cancel";
+    }
+    void refusedTrustIsASystemError() {
+        QFETCH(QString, answer);
+        const QString file = "untrusted-" + answer + ".der";
+        const QString cert = mac_.Scratch(file);
+        QVERIFY(mac_.Fixture({"cert", cert, "--cn", "Untrusted " + answer}));
+        Serve(file, ReadAll(cert));
+        QVERIFY(mac_.Fixture({"trust-answers", mac_.Root(), answer}));
+        const int mark = Sorvane::Test::LogLines().size();
+        const Status status = Sorvane::Crypto::Manager().AddCertToStore(
+            server_.Url("/" + file).toStdString(), StoreType::kMachineRoot);
+        QVERIFY(mac_.Fixture({"trust-answers", mac_.Root(), "allow"}));
+        QCOMPARE(status, Status::kSystemError);
+
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
+        QVERIFY2(!listing.split('\n').filter("Untrusted " + answer).filter("-\t-\t").isEmpty(),
+                 qPrintable(listing));
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(!lines.filter("[ERROR] SystemManager::AddCert: certificate not trusted").isEmpty(),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(),
+                 "[TRACE] AddCertToStore: adding \"Untrusted " + answer + "\": failed");
+    }
+
     void keychainThatCannotBeOpened() {
         const QString keychain = mac_.At("Library/Keychains/System.keychain");
         const QString saved = mac_.Scratch("System.keychain.saved");
