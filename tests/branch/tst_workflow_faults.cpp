@@ -194,7 +194,7 @@ private slots:
         Mac mac;
         QJsonObject cfg = Site::Config();
         cfg.insert(QStringLiteral("machineRootCertsToAdd"),
-                   QJsonArray{Site::Base() + QStringLiteral("/faults/not-a-cert.der")});
+                   QJsonArray{Site::TlsBase() + QStringLiteral("/faults/not-a-cert.der")});
         Site::ServeConfig(cfg);
         Road road(Kit::kRutokenPlugin);
         QVERIFY(road.Ready());

@@ -45,6 +45,11 @@ private slots:
         mac_.KeepUntilExit();
         QVERIFY(served_.isValid());
         QVERIFY(server_.Start(served_.path()));
+        // Root certificates come over https only: the downloads trust the server's CA.
+        QString cert, key;
+        QVERIFY(HttpServer::MakeTestCertificate(mac_.Scratch(QString()), &cert, &key));
+        QVERIFY(server_.StartTls(cert, key));
+        qputenv("SORVANE_CA_FILE", cert.toUtf8());
 
         root_ = mac_.Scratch("root.der");
         rootKey_ = mac_.Scratch("root.key");
@@ -131,10 +136,10 @@ private slots:
     void rootAndIntermediate() {
         const int launchesBefore = mac_.Launches("/usr/bin/security").size();
         Sorvane::Crypto::Manager manager;
-        QCOMPARE(
-            manager.AddCertToStore(server_.Url("/root.der").toStdString(), StoreType::kMachineRoot),
-            Status::kSuccess);
-        QCOMPARE(manager.AddCertToStore(server_.Url("/intermediate.cer").toStdString(),
+        QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/root.der").toStdString(),
+                                        StoreType::kMachineRoot),
+                 Status::kSuccess);
+        QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/intermediate.cer").toStdString(),
                                         StoreType::kMachineRoot),
                  Status::kSuccess);
 
@@ -175,9 +180,9 @@ private slots:
 
     void pemIsAddedLikeDer() {
         Sorvane::Crypto::Manager manager;
-        QCOMPARE(
-            manager.AddCertToStore(server_.Url("/root.pem").toStdString(), StoreType::kMachineRoot),
-            Status::kSuccess);
+        QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/root.pem").toStdString(),
+                                        StoreType::kMachineRoot),
+                 Status::kSuccess);
         QCOMPARE(mac_.Launches("/usr/bin/security").last().last(),
                  QDir(data_->path()).filePath("Downloads/root.pem"));
     }
@@ -187,7 +192,7 @@ private slots:
         const int launches = mac_.Launches("/usr/bin/security").size();
         const int mark = Sorvane::Test::LogLines().size();
         Sorvane::Crypto::Manager manager;
-        QVERIFY(manager.AddCertToStore(server_.Url("/junk.cer").toStdString(),
+        QVERIFY(manager.AddCertToStore(server_.TlsUrl("/junk.cer").toStdString(),
                                        StoreType::kMachineRoot) != Status::kSuccess);
         QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
         bool named = false;
@@ -213,7 +218,7 @@ private slots:
         Serve("other.der", ReadAll(other));
         const int mark = Sorvane::Test::LogLines().size();
         Sorvane::Crypto::Manager manager;
-        const Status status = manager.AddCertToStore(server_.Url("/other.der").toStdString(),
+        const Status status = manager.AddCertToStore(server_.TlsUrl("/other.der").toStdString(),
                                                      StoreType::kMachineRoot);
         QFile::remove(tool);
         QVERIFY(QFile::rename(saved, tool));
@@ -243,7 +248,7 @@ private slots:
         QVERIFY(mac_.Fixture({"trust-answers", mac_.Root(), answer}));
         const int mark = Sorvane::Test::LogLines().size();
         const Status status = Sorvane::Crypto::Manager().AddCertToStore(
-            server_.Url("/" + file).toStdString(), StoreType::kMachineRoot);
+            server_.TlsUrl("/" + file).toStdString(), StoreType::kMachineRoot);
         QVERIFY(mac_.Fixture({"trust-answers", mac_.Root(), "allow"}));
         QCOMPARE(status, Status::kSystemError);
 
@@ -289,9 +294,9 @@ private slots:
         server_.ClearRequests();
 
         Sorvane::Core::Configuration configuration;
-        configuration.SetRootCertsUrls({server_.Url("/missing.der").toStdString(),
-                                        server_.Url("/step-a.der").toStdString(),
-                                        server_.Url("/step-b.der").toStdString()});
+        configuration.SetRootCertsUrls({server_.TlsUrl("/missing.der").toStdString(),
+                                        server_.TlsUrl("/step-a.der").toStdString(),
+                                        server_.TlsUrl("/step-b.der").toStdString()});
         QVERIFY(!configuration.InstallRootCerts());
 
         QStringList paths;
