@@ -121,6 +121,8 @@ private slots:
         QTest::newRow("500") << "/error" << true << "Error transferring";
         QTest::newRow("refused connection") << "refused" << true << "Connection refused";
         QTest::newRow("https to http redirect") << "tls-downgrade" << true << "Insecure redirect";
+        QTest::newRow("redirect to a file address") << "/to-file" << true << "Unknown protocol";
+        QTest::newRow("redirect to a data address") << "/to-data" << false << "Unknown protocol";
     }
     void fails() {
         QFETCH(QString, url);
@@ -128,6 +130,8 @@ private slots:
         QFETCH(QString, logged);
         server_.SetStatus("/error", 500, "boom");
         server_.SetRedirect("/downgrade", server_.Url("/pkg.bin"));
+        server_.SetRedirect("/to-file", "file://" + root_.filePath("pkg.bin"));
+        server_.SetRedirect("/to-data", "data:application/octet-stream;base64,QUJD");
         if (url == "refused") {
             QTcpServer probe;  // a port that was free a moment ago and now refuses
             QVERIFY(probe.listen(QHostAddress::LocalHost));
