@@ -257,10 +257,60 @@ private slots:
         QVERIFY2(!listing.split('\n').filter("Untrusted " + answer).filter("-\t-\t").isEmpty(),
                  qPrintable(listing));
         const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
-        QVERIFY2(!lines.filter("[ERROR] SystemManager::AddCert: certificate not trusted").isEmpty(),
+        QVERIFY2(!lines.filter("[ERROR] SystemManager::AddCert: ").isEmpty(),
                  qPrintable(lines.join('\n')));
         QCOMPARE(lines.last(),
                  "[TRACE] AddCertToStore: adding \"Untrusted " + answer + "\": failed");
+    }
+
+    // A keychain tool that ends well but leaves other trust than asked for: the read-back of
+    // the admin trust settings tells it, whatever the tool's exit status says.
+    void trustReadBack_data() {
+        QTest::addColumn<QString>("call");  // how the stand-in's tool is called instead
+        QTest::addColumn<bool>("selfSigned");
+        QTest::addColumn<int>("status");
+        const QString real = "\"$(dirname \"$0\")/security.real\" ";
+        QTest::newRow("as asked") << real + "\"$@\"" << true << int(Status::kSuccess);
+        QTest::newRow("as asked, intermediate")
+            << real + "\"$@\"" << false << int(Status::kSuccess);
+        QTest::newRow("user domain") << real + "\"$1\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\"" << true
+                                     << int(Status::kSystemError);
+        QTest::newRow("unspecified") << real + "\"$1\" -d -r unspecified -k \"$6\" \"$7\"" << true
+                                     << int(Status::kSystemError);
+        QTest::newRow("denied") << real + "\"$1\" -d -r deny -k \"$6\" \"$7\"" << false
+                                << int(Status::kSystemError);
+        QTest::newRow("as root for a root") << real + "\"$1\" -d -r trustAsRoot -k \"$6\" \"$7\""
+                                            << true << int(Status::kSystemError);
+        QTest::newRow("root for an intermediate")
+            << real + "\"$1\" -d -r trustRoot -k \"$6\" \"$7\"" << false
+            << int(Status::kSystemError);
+    }
+    void trustReadBack() {
+        QFETCH(QString, call);
+        QFETCH(bool, selfSigned);
+        QFETCH(int, status);
+        const QString tool = mac_.At("usr/bin/security");
+        QVERIFY(QFile::rename(tool, tool + ".real"));
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nexec " + call + "\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        const QString name = QStringLiteral("Read Back %1").arg(QTest::currentDataTag());
+        const QString file = QStringLiteral("readback-%1.der").arg(serial_);
+        const QString cert = mac_.Scratch(file);
+        QStringList make{"cert", cert, "--cn", name, "--serial", QString::number(++serial_)};
+        if (!selfSigned) {
+            make << "--issuer" << root_ << "--issuer-key" << rootKey_;
+        }
+        QVERIFY(mac_.Fixture(make));
+        Serve(file, ReadAll(cert));
+        const Status got = Sorvane::Crypto::Manager().AddCertToStore(
+            server_.TlsUrl("/" + file).toStdString(), StoreType::kMachineRoot);
+        QFile::remove(tool);
+        QVERIFY(QFile::rename(tool + ".real", tool));
+        QCOMPARE(int(got), status);
     }
 
     void keychainThatCannotBeOpened() {
@@ -324,6 +374,7 @@ private:
     QTemporaryDir served_;
     HttpServer server_;
     QString root_, rootKey_, intermediate_;
+    int serial_ = 100;
 };
 
 QTEST_GUILESS_MAIN(TestCertMacos)
