@@ -65,10 +65,7 @@ std::vector<unsigned char> DerAt(CFArrayRef certificates, CFIndex index) {
 // an empty array, "always trust as a root", counts for trustRoot only.
 bool TrustedAs(SecCertificateRef certificate, SecTrustSettingsResult wanted, OSStatus& status) {
     CFArrayRef copied = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     status = SecTrustSettingsCopyTrustSettings(certificate, kSecTrustSettingsDomainAdmin, &copied);
-#pragma GCC diagnostic pop
     const QCFType<CFArrayRef> settings(copied);
     if (status != errSecSuccess || !settings) {
         return false;
@@ -203,10 +200,13 @@ bool SystemManager::KeychainHolds(const Crypto::Cert& cert) {
 }
 
 void SystemManager::AddCert(const Crypto::Cert& cert) {
-    const bool selfSigned = cert.IsSelfSigned();
-    const std::vector<std::string> arguments{
-        "add-trusted-cert",   "-d",           "-r", selfSigned ? kTrustRoot : kTrustAsRoot, "-k",
-        MappedKeychainPath(), cert.FilePath()};
+    const std::vector<std::string> arguments{"add-trusted-cert",
+                                             "-d",
+                                             "-r",
+                                             cert.IsSelfSigned() ? kTrustRoot : kTrustAsRoot,
+                                             "-k",
+                                             MappedKeychainPath(),
+                                             cert.FilePath()};
     if (!Authorization::RunWithAdminRights(kSecurityTool, arguments, kAddPrefix,
                                            "security output: ")) {
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
@@ -222,6 +222,7 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
     }
     // The tool adds the certificate before it sets the trust, which the user may refuse: an
     // untrusted certificate in the keychain is no trusted root.
+    const bool selfSigned = cert.IsSelfSigned();
     OSStatus status = errSecSuccess;
     if (!TrustedAs(
             static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())),
