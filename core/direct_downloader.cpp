@@ -35,9 +35,43 @@ std::unique_ptr<DirectDownloader> DirectDownloader::Create() {
     return std::make_unique<QDependent::DirectDownloader>();
 }
 
+bool DirectDownloader::HasScheme(const std::string& url,
+                                 std::initializer_list<const char*> schemes) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || url.compare(colon + 1, 2, "//") != 0) {
+        return false;
+    }
+    std::string scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = url[i];
+        if (c >= 'A' && c <= 'Z') {
+            scheme += static_cast<char>(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') ||
+                   (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) {
+            scheme += c;
+        } else {
+            return false;
+        }
+    }
+    for (const char* allowed : schemes) {
+        if (scheme == allowed) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::filesystem::path DirectDownloader::DownloadFile(const std::string& url,
                                                      const std::string& fileName,
                                                      const ProgressCallback& progress) {
+    // Addresses come from the downloaded configuration: a file:, data: or qrc: address would
+    // hand a local file or inline bytes to the installers as if downloaded.
+    if (!HasScheme(url, {"http", "https"})) {
+        Logger::FuncFailed(
+            "DownloadFile",
+            ("only http and https addresses are downloaded: " + Printable(url)).c_str());
+        return {};
+    }
     std::string name;
     if (!SafeFileName(fileName, name)) {
         Logger::FuncFailed("DownloadFile",

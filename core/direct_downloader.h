@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,12 @@ public:
 
     static std::unique_ptr<DirectDownloader> Create();
 
-    // Downloads into the downloads folder under `fileName`; the file's path, or empty.
+    // Whether `url` is an absolute address ("scheme://...") of one of `schemes` (lower case;
+    // the address's scheme is compared without regard to case).
+    static bool HasScheme(const std::string& url, std::initializer_list<const char*> schemes);
+
+    // Downloads into the downloads folder under `fileName`; the file's path, or empty. Only
+    // http and https addresses are fetched: anything else fails before a request is made.
     static std::filesystem::path DownloadFile(const std::string& url, const std::string& fileName,
                                               const ProgressCallback& progress);
 };

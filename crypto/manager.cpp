@@ -103,6 +103,14 @@ Status Manager::AddCertToStore(const std::string& url, StoreType store) const {
         return Status::kNoRealization;
     }
 
+    // What is fetched here becomes a trusted root of the machine: only over https, so that
+    // nobody on the way can hand in a root of their own.
+    if (!Core::DirectDownloader::HasScheme(url, {"https"})) {
+        Logger::FuncFailed(
+            "AddCertToStore",
+            ("root certificates are downloaded only from https addresses: " + url).c_str());
+        return Status::kDownloadError;
+    }
     const std::filesystem::path file =
         Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr);
     if (file.empty()) {

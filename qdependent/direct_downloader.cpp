@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -84,6 +86,28 @@ private:
     std::string reason_;
 };
 
+// Builds for hosts that are not Macs also trust the CA file that SORVANE_CA_FILE names (the
+// local HTTPS server of the tests and the demo); a Mac build reads no environment for it.
+void TrustExtraCa([[maybe_unused]] QNetworkRequest& request) {
+#ifndef __APPLE__
+    const QString file = qEnvironmentVariable("SORVANE_CA_FILE");
+    if (file.isEmpty()) {
+        return;
+    }
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (extra.isEmpty()) {
+        Core::Logger::FuncFailed("Download",
+                                 ("no CA certificate in " + file.toStdString()).c_str());
+        return;
+    }
+    // Setting CA certificates ends Qt's loading of the system's roots: keep them explicitly.
+    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    QSslConfiguration ssl = request.sslConfiguration();
+    ssl.setCaCertificates(ssl.caCertificates() + system + extra);
+    request.setSslConfiguration(ssl);
+#endif
+}
+
 }  // namespace
 
 DirectDownloader::DirectDownloader(int timeoutMs)
@@ -105,6 +129,7 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    TrustExtraCa(request);
     QPointer<QNetworkReply> reply = manager_->get(request);
     if (!reply) {
         Core::Logger::FuncFailed("Download", "cannot create QNetworkReply");

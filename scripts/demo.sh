@@ -91,13 +91,19 @@ trap cleanup EXIT
 
 "$SERVER" --root "$DEMO/site" --port 0 --port-file "$DEMO/port" --record "$DEMO/uploads.jsonl" \
   --slow "$SLOW" --slow-under /packages/ --slow-under /certs/ \
-  >"$DEMO/server.log" 2>&1 &
+  --tls-dir "$DEMO/tls" --tls-port-file "$DEMO/tls-port" >"$DEMO/server.log" 2>&1 &
 PIDS+=("$!")
 for _ in $(seq 100); do [ -s "$DEMO/port" ] && break; sleep 0.1; done
 PORT="$(cat "$DEMO/port")"
 BASE="http://127.0.0.1:$PORT"
 
-bash scripts/sample_site.sh "$FIXTURE" "$DEMO/site" "$BASE"
+# Root certificates come over https only: the server's HTTPS listener serves them, and the
+# program (a build for hosts that are not Macs) trusts its CA through SORVANE_CA_FILE.
+for _ in $(seq 300); do [ -s "$DEMO/tls-port" ] && break; sleep 0.1; done
+TLS_BASE="https://127.0.0.1:$(cat "$DEMO/tls-port")"
+export SORVANE_CA_FILE="$DEMO/tls/test-cert.pem"
+
+bash scripts/sample_site.sh "$FIXTURE" "$DEMO/site" "$BASE" "$TLS_BASE"
 bash scripts/sample_mac.sh "$FIXTURE" "$DEMO/mac"
 "$FIXTURE" answers "$DEMO/mac" "${ANSWERS[@]}" >/dev/null
 while IFS= read -r line; do export "${line?}"; done < <("$FIXTURE" env "$DEMO/mac")

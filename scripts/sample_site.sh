@@ -3,20 +3,24 @@
 # a configuration of all seven kits, its packages (signed installer packages and disk images)
 # and its root certificates, plus a few broken files for the fault tests.
 #
-#   sample_site.sh FIXTURE_TOOL SITE_DIR BASE_URL
+#   sample_site.sh FIXTURE_TOOL SITE_DIR BASE_URL [CERT_BASE_URL]
 #
 # FIXTURE_TOOL is the stand-in's sorvane_fixture; BASE_URL is where SITE_DIR is served
-# (http://127.0.0.1:PORT). The configuration lands where the program asks for it:
+# (http://127.0.0.1:PORT). The program takes root certificates from https addresses only:
+# CERT_BASE_URL is where SITE_DIR is served over HTTPS (https://127.0.0.1:PORT; default
+# BASE_URL). The configuration lands where the program asks for it:
 # SITE_DIR/api/resources/download/mac_config.
 set -euo pipefail
 
-if [ "$#" -ne 3 ]; then
-  echo "usage: $0 FIXTURE_TOOL SITE_DIR BASE_URL" >&2
+if [ "$#" -ne 3 ] && [ "$#" -ne 4 ]; then
+  echo "usage: $0 FIXTURE_TOOL SITE_DIR BASE_URL [CERT_BASE_URL]" >&2
   exit 2
 fi
 FIXTURE="$1"
 SITE="$2"
 BASE="${3%/}"
+CERT_BASE="${4:-$BASE}"
+CERT_BASE="${CERT_BASE%/}"
 
 mkdir -p "$SITE/packages" "$SITE/certs" "$SITE/faults" "$SITE/api/resources/download"
 WORK="$(mktemp -d)"
@@ -144,8 +148,8 @@ cat >"$SITE/api/resources/download/mac_config" <<JSON
   ],
   "webBrowsers": [],
   "machineRootCertsToAdd": [
-    "$BASE/certs/sorvane-root-ca.der",
-    "$BASE/certs/sorvane-root-ca-2.der"
+    "$CERT_BASE/certs/sorvane-root-ca.der",
+    "$CERT_BASE/certs/sorvane-root-ca-2.der"
   ]
 }
 JSON

@@ -1,11 +1,30 @@
 // Serves a folder over HTTP on 127.0.0.1 for the demo and for trying things by hand,
-// recording every PUT and POST (one JSON line each) to a file.
+// recording every PUT and POST (one JSON line each) to a file; optionally also over HTTPS
+// with a certificate for 127.0.0.1 made for the run.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
 #include "tests/support/http_server.h"
+
+namespace {
+
+bool WritePort(const QString& path, quint16 port) {
+    if (path.isEmpty()) {
+        return true;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream(stderr) << "cannot write " << path << "\n";
+        return false;
+    }
+    out.write(QByteArray::number(port) + '\n');
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -22,6 +41,11 @@ int main(int argc, char** argv) {
     parser.addOption({"slow-under",
                       "Path below which files are sent slowly (repeatable; default: every file).",
                       "path"});
+    parser.addOption({"tls-dir",
+                      "Also listen over HTTPS on a free port, with a certificate for 127.0.0.1 "
+                      "made into this folder (test-cert.pem, the CA to trust; test-key.pem).",
+                      "dir"});
+    parser.addOption({"tls-port-file", "File to write the HTTPS port into.", "file"});
     parser.process(app);
 
     bool portOk = false;
@@ -48,15 +72,24 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
-    if (parser.isSet("port-file")) {
-        QFile out(parser.value("port-file"));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QTextStream(stderr) << "cannot write " << parser.value("port-file") << "\n";
+    if (parser.isSet("tls-dir")) {
+        QString cert, key;
+        if (!QDir().mkpath(parser.value("tls-dir")) ||
+            !Sorvane::Test::HttpServer::MakeTestCertificate(parser.value("tls-dir"), &cert, &key) ||
+            !server.StartTls(cert, key)) {
+            QTextStream(stderr) << "cannot listen over HTTPS\n";
             return 1;
         }
-        out.write(QByteArray::number(server.Port()) + '\n');
+    }
+    // The HTTPS port first: a reader waiting for the plain port file finds both.
+    if (!WritePort(parser.value("tls-port-file"), server.TlsPort()) ||
+        !WritePort(parser.value("port-file"), server.Port())) {
+        return 1;
     }
     QTextStream(stdout) << server.Url("/") << Qt::endl;
+    if (parser.isSet("tls-dir")) {
+        QTextStream(stdout) << server.TlsUrl("/") << Qt::endl;
+    }
     // Runs until killed; each record is complete on disk when its request is answered.
     return app.exec();
 }

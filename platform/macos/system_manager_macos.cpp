@@ -60,6 +60,40 @@ std::vector<unsigned char> DerAt(CFArrayRef certificates, CFIndex index) {
     return std::vector<unsigned char>(bytes, bytes + CFDataGetLength(data));
 }
 
+// Whether the admin trust domain holds exactly the asked result for the certificate: every
+// usage-constraints dictionary gives it (a dictionary without a result means trustRoot), and
+// an empty array, "always trust as a root", counts for trustRoot only.
+bool TrustedAs(SecCertificateRef certificate, SecTrustSettingsResult wanted, OSStatus& status) {
+    CFArrayRef copied = nullptr;
+    status = SecTrustSettingsCopyTrustSettings(certificate, kSecTrustSettingsDomainAdmin, &copied);
+    const QCFType<CFArrayRef> settings(copied);
+    if (status != errSecSuccess || !settings) {
+        return false;
+    }
+    const CFIndex count = CFArrayGetCount(settings);
+    if (count == 0) {
+        return wanted == kSecTrustSettingsResultTrustRoot;
+    }
+    for (CFIndex i = 0; i < count; ++i) {
+        const void* entry = CFArrayGetValueAtIndex(settings, i);
+        if (entry == nullptr || CFGetTypeID(entry) != CFDictionaryGetTypeID()) {
+            return false;
+        }
+        const void* number =
+            CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), kSecTrustSettingsResult);
+        SInt32 result = kSecTrustSettingsResultTrustRoot;
+        if (number != nullptr &&
+            (CFGetTypeID(number) != CFNumberGetTypeID() ||
+             !CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &result))) {
+            return false;
+        }
+        if (static_cast<SecTrustSettingsResult>(result) != wanted) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::set<Crypto::CSP> SystemManager::EnumCryptoProviders() const {
@@ -185,6 +219,21 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
                  "certificate not found in the System keychain: " + cert.FilePath());
         throw std::system_error(std::make_error_code(std::errc::io_error),
                                 "the certificate is not in the System keychain");
+    }
+    // The tool adds the certificate before it sets the trust, which the user may refuse: an
+    // untrusted certificate in the keychain is no trusted root.
+    const bool selfSigned = cert.IsSelfSigned();
+    OSStatus status = errSecSuccess;
+    if (!TrustedAs(
+            static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())),
+            selfSigned ? kSecTrustSettingsResultTrustRoot : kSecTrustSettingsResultTrustAsRoot,
+            status)) {
+        LogError(std::string(kAddPrefix) + "certificate not trusted as " +
+                 (selfSigned ? kTrustRoot : kTrustAsRoot) +
+                 " in the admin trust settings (status " + std::to_string(status) +
+                 "): " + cert.FilePath());
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
+                                "the certificate is not trusted in the admin domain");
     }
 }
 

@@ -24,7 +24,8 @@ public:
     void CloseStore() override;
     std::vector<std::shared_ptr<Crypto::Cert>> EnumCerts() override;
     // Runs the keychain tool with administrator rights, then looks the certificate up in the
-    // System keychain: std::system_error when it was not launched or did not add it.
+    // System keychain and its trust in the admin trust settings: std::system_error when it was
+    // not launched, did not add it, or it is not trusted as asked (trustRoot / trustAsRoot).
     void AddCert(const Crypto::Cert& cert) override;
 
 private:

@@ -1,4 +1,5 @@
-// The stand-in's keychain file: certificates with their trust settings, in adding order.
+// The stand-in's keychain file: certificates in adding order. Trust settings are kept apart,
+// per trust domain, as on a Mac (trust_settings_file.h).
 #pragma once
 
 #include <QByteArray>
@@ -10,8 +11,6 @@ namespace Sorvane::Standin {
 
 struct KeychainEntry {
     QByteArray der;
-    QString trust;   // "trustRoot", "trustAsRoot", "deny" or "unspecified"
-    QString domain;  // "admin" (added with -d) or "user"
 };
 
 enum class KeychainLoad { kOk, kMissing, kInvalid };
@@ -20,7 +19,7 @@ KeychainLoad LoadKeychain(const QString& path, std::vector<KeychainEntry>* entri
 // Written to a temporary file and renamed into place.
 bool SaveKeychain(const QString& path, const std::vector<KeychainEntry>& entries,
                   QString* error = nullptr);
-// Adds the entry, or replaces the trust of an entry holding the same certificate.
+// Adds the entry unless the keychain already holds the same certificate.
 void PutKeychainEntry(std::vector<KeychainEntry>* entries, const KeychainEntry& entry);
 
 }  // namespace Sorvane::Standin

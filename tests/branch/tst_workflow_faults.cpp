@@ -194,7 +194,7 @@ private slots:
         Mac mac;
         QJsonObject cfg = Site::Config();
         cfg.insert(QStringLiteral("machineRootCertsToAdd"),
-                   QJsonArray{Site::Base() + QStringLiteral("/faults/not-a-cert.der")});
+                   QJsonArray{Site::TlsBase() + QStringLiteral("/faults/not-a-cert.der")});
         Site::ServeConfig(cfg);
         Road road(Kit::kRutokenPlugin);
         QVERIFY(road.Ready());
@@ -206,6 +206,25 @@ private slots:
                                   QStringLiteral("Не удалось установить ") + kRootCerts, 30000);
         QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
         QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
+    }
+
+    // The keychain tool adds the certificates, then the user refuses to trust them: the row
+    // fails although the certificates are in the System keychain.
+    void trustRefused() {
+        Mac mac;
+        bool ok = false;
+        mac.Fixture({QStringLiteral("trust-answers"), mac.Root(), QStringLiteral("deny")}, &ok);
+        QVERIFY(ok);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenPlugin));
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRootCerts),
+                                  QStringLiteral("Не удалось установить ") + kRootCerts, 30000);
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+        const QString keychain = mac.KeychainNames().join('\n');
+        QVERIFY2(keychain.contains(QStringLiteral("Sorvane Sample Root CA")), qPrintable(keychain));
     }
 
     // A download that stops sending fails after the downloader's inactivity time-out; the

@@ -61,9 +61,18 @@ bool Site::Init(QString* error) {
         *error = QStringLiteral("cannot start the local server");
         return false;
     }
+    // Root certificates come over https only: the program's downloads trust this CA.
+    const QString tls = s.dir->path() + QStringLiteral("/tls");
+    QString cert, key;
+    if (!QDir().mkpath(tls) || !Test::HttpServer::MakeTestCertificate(tls, &cert, &key) ||
+        !s.server.StartTls(cert, key)) {
+        *error = QStringLiteral("cannot start the local HTTPS listener");
+        return false;
+    }
+    qputenv("SORVANE_CA_FILE", cert.toUtf8());
     QString output;
     if (!RunScript({SourceDir() + QStringLiteral("/scripts/sample_site.sh"), FixtureTool(),
-                    s.dir->path() + QStringLiteral("/site"), Base()},
+                    s.dir->path() + QStringLiteral("/site"), Base(), TlsBase()},
                    &output)) {
         *error = QStringLiteral("sample_site.sh failed: ") + output;
         return false;
@@ -89,6 +98,9 @@ Test::HttpServer& Site::Server() {
 }
 QString Site::Base() {
     return State().server.Url(QString());
+}
+QString Site::TlsBase() {
+    return State().server.TlsUrl(QString());
 }
 QString Site::Dir() {
     return State().dir->path() + QStringLiteral("/site");

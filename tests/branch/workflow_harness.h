@@ -36,6 +36,7 @@ public:
     static bool Init(QString* error);
     static Test::HttpServer& Server();
     static QString Base();         // http://127.0.0.1:PORT
+    static QString TlsBase();      // https://127.0.0.1:PORT, where root certificates come from
     static QString Dir();          // the served folder
     static QString FixtureTool();  // the stand-in's sorvane_fixture
     static QJsonObject Config();   // the sample configuration as served by default

@@ -290,11 +290,16 @@ private slots:
         }
         Sorvane::Test::HttpServer server;
         QVERIFY(server.Start(served.path()));
+        // Root certificates come over https only.
+        QString cert, key;
+        QVERIFY(Sorvane::Test::HttpServer::MakeTestCertificate(served.path(), &cert, &key));
+        QVERIFY(Sorvane::Test::HttpServer::TrustCertificate(cert));
+        QVERIFY(server.StartTls(cert, key));
         server.SetStatus("/certs/one.der", 404);
         Configuration cfg;
-        cfg.SetRootCertsUrls({server.Url("/certs/one.der").toStdString(),
-                              server.Url("/two.der").toStdString(),
-                              server.Url("/three.der").toStdString()});
+        cfg.SetRootCertsUrls({server.TlsUrl("/certs/one.der").toStdString(),
+                              server.TlsUrl("/two.der").toStdString(),
+                              server.TlsUrl("/three.der").toStdString()});
         QVERIFY(!cfg.InstallRootCerts());
         QCOMPARE(server.RequestCount(), 3);
         QCOMPARE(Sorvane::Test::Backend::Get().added, (std::vector<std::string>{"two", "thr"}));

@@ -37,6 +37,66 @@ private slots:
         QVERIFY(data_);
         QVERIFY(server_.Start());
         server_.SetStatus("/config.json", 200, "{\"packages\": []}");
+        QVERIFY(certDir_.isValid());
+        QString cert, key;
+        QVERIFY(HttpServer::MakeTestCertificate(certDir_.path(), &cert, &key));
+        QVERIFY(HttpServer::TrustCertificate(cert));
+        QVERIFY(server_.StartTls(cert, key));
+    }
+
+    // Packages and the configuration come only from http and https addresses: anything else
+    // is refused before a request is made, for the configuration and for a package alike.
+    void addresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("file") << "file:///etc/hosts" << false;
+        QTest::newRow("file, upper case") << "FILE:///etc/hosts" << false;
+        QTest::newRow("data") << "data:application/json;base64,e30=" << false;
+        QTest::newRow("qrc") << "qrc:/config.json" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1:@PORT@/config.json" << false;
+        QTest::newRow("no scheme") << "//127.0.0.1:@PORT@/config.json" << false;
+        QTest::newRow("http without a host") << "http:config.json" << false;
+        QTest::newRow("blank before http") << " http://127.0.0.1:@PORT@/config.json" << false;
+        QTest::newRow("http") << "http://127.0.0.1:@PORT@/config.json" << true;
+        QTest::newRow("http, upper case") << "HTTP://127.0.0.1:@PORT@/config.json" << true;
+        QTest::newRow("https") << "https://127.0.0.1:@TLSPORT@/config.json" << true;
+    }
+    void addresses() {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        url.replace("@PORT@", QString::number(server_.Port()))
+            .replace("@TLSPORT@", QString::number(server_.TlsPort()));
+        const std::string address = url.toStdString();
+        QFile::remove(Downloads("config.json"));
+        QFile::remove(Downloads("pkg.json"));
+        server_.ClearRequests();
+        const int mark = Sorvane::Test::LogLines().size();
+        const auto path = DirectDownloader::DownloadFile(address, "config.json", {});
+
+        PlainPackage pkg;
+        pkg.SetDirectUrl(address);
+        pkg.SetInstallerName("pkg.json");
+        std::filesystem::path out;
+        const Status pkgStatus = pkg.Download({}, &out);
+        if (allowed) {
+            QCOMPARE(QString::fromStdString(path.u8string()), Downloads("config.json"));
+            QCOMPARE(pkgStatus, Status::kSuccess);
+            QCOMPARE(server_.RequestCount(), 2);
+            return;
+        }
+        QVERIFY(path.empty());
+        QCOMPARE(pkgStatus, Status::kDownloadFailed);
+        QVERIFY(out.empty());
+        QCOMPARE(server_.RequestCount(), 0);
+        QVERIFY(!QFileInfo::exists(Downloads("config.json")));
+        QVERIFY(!QFileInfo::exists(Downloads("pkg.json")));
+        const QString refusal =
+            "[ERROR] DownloadFile: failed: only http and https addresses are downloaded: " + url;
+        QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(!lines.isEmpty(), "no line");
+        QCOMPARE(lines.first(), refusal);
+        QCOMPARE(lines.filter("DownloadFile").size(), 2);  // one refusal each, no step lines
+        QCOMPARE(lines.filter("DownloadFile").last(), refusal);
     }
 
     void configIntoDownloads() {
@@ -119,6 +179,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> data_;
+    QTemporaryDir certDir_;
     HttpServer server_;
 };
 

@@ -8,10 +8,12 @@
 #include "core/global_holder.h"
 #include "crypto/manager.h"
 #include "tests/crypto/test_backend.h"
+#include "tests/support/http_server.h"
 #include "tests/support/test_log.h"
 
 using namespace Sorvane::Crypto;
 using Sorvane::Test::Backend;
+using Sorvane::Test::HttpServer;
 using Sorvane::Test::LogLines;
 using Sorvane::Test::LogMessagesSince;
 using Sorvane::Test::TestCert;
@@ -56,6 +58,11 @@ private slots:
         dir_ = Sorvane::Test::UseTempDataDir();
         QVERIFY(dir_);
         QVERIFY(QDir(dir_->path()).mkdir("served"));
+        QVERIFY(server_.Start(QDir(dir_->path()).filePath("served")));
+        QString cert, key;
+        QVERIFY(HttpServer::MakeTestCertificate(dir_->path(), &cert, &key));
+        QVERIFY(HttpServer::TrustCertificate(cert));
+        QVERIFY(server_.StartTls(cert, key));
     }
     void init() {
         Backend::Get().Reset();
@@ -189,9 +196,9 @@ private slots:
     void downloadTarget_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("no slash") << "root-ca.der"
-                                  << "root-ca.der";
-        QTest::newRow("ends in a slash") << "http://127.0.0.1:1/certs/"
+        QTest::newRow("last segment") << "https://127.0.0.1:1/certs/root-ca.der"
+                                      << "root-ca.der";
+        QTest::newRow("ends in a slash") << "https://127.0.0.1:1/certs/"
                                          << "";
     }
     void downloadTarget() {
@@ -214,6 +221,44 @@ private slots:
             QVERIFY2(!IsManagerLine(line), qPrintable(line));
         }
         QVERIFY(Backend::Get().added.empty());
+    }
+
+    // A root certificate comes only from an https address; anything else is refused before
+    // any request, and nothing is added.
+    void addresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("file") << "file://@DIR@/served/root.der" << false;
+        QTest::newRow("data") << "data:application/x-x509-ca-cert;base64,Q0VSVCBSb290IDAx" << false;
+        QTest::newRow("qrc") << "qrc:/certs/root.der" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1:@PORT@/root.der" << false;
+        QTest::newRow("http") << "http://127.0.0.1:@PORT@/root.der" << false;
+        QTest::newRow("no scheme") << "root.der" << false;
+        QTest::newRow("https") << "https://127.0.0.1:@TLSPORT@/root.der" << true;
+        QTest::newRow("https, upper case") << "HTTPS://127.0.0.1:@TLSPORT@/root.der" << true;
+    }
+    void addresses() {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        Serve("root.der", "CERT Root 01");
+        url.replace("@DIR@", dir_->path())
+            .replace("@PORT@", QString::number(server_.Port()))
+            .replace("@TLSPORT@", QString::number(server_.TlsPort()));
+        server_.ClearRequests();
+        const Status status = Manager().AddCertToStore(url.toStdString(), StoreType::kMachineRoot);
+        if (allowed) {
+            QCOMPARE(status, Status::kSuccess);
+            QCOMPARE(Backend::Get().added, std::vector<std::string>{"Root"});
+            QCOMPARE(server_.RequestCount(), 1);
+            return;
+        }
+        QCOMPARE(status, Status::kDownloadError);
+        QVERIFY(Backend::Get().added.empty());
+        QCOMPARE(server_.RequestCount(), 0);
+        QCOMPARE(LogMessagesSince(mark_),
+                 QStringList{"[ERROR] AddCertToStore: failed: root certificates are downloaded "
+                             "only from https addresses: " +
+                             url});
     }
 
     void failedDownloadLogsNothingOfItsOwn() {
@@ -344,12 +389,11 @@ private:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    // The real downloader, on files of the test's own folder.
-    QString Url(const QString& name) {
-        return QUrl::fromLocalFile(QDir(dir_->path()).filePath("served/" + name)).toString();
-    }
+    // The real downloader, on files of the test's own folder served over https.
+    QString Url(const QString& name) { return server_.TlsUrl("/" + name); }
 
     std::unique_ptr<QTemporaryDir> dir_;
+    HttpServer server_;
     int mark_ = 0;
 };
 

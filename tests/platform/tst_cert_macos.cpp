@@ -45,6 +45,11 @@ private slots:
         mac_.KeepUntilExit();
         QVERIFY(served_.isValid());
         QVERIFY(server_.Start(served_.path()));
+        // Root certificates come over https only: the downloads trust the server's CA.
+        QString cert, key;
+        QVERIFY(HttpServer::MakeTestCertificate(mac_.Scratch(QString()), &cert, &key));
+        QVERIFY(server_.StartTls(cert, key));
+        qputenv("SORVANE_CA_FILE", cert.toUtf8());
 
         root_ = mac_.Scratch("root.der");
         rootKey_ = mac_.Scratch("root.key");
@@ -131,10 +136,10 @@ private slots:
     void rootAndIntermediate() {
         const int launchesBefore = mac_.Launches("/usr/bin/security").size();
         Sorvane::Crypto::Manager manager;
-        QCOMPARE(
-            manager.AddCertToStore(server_.Url("/root.der").toStdString(), StoreType::kMachineRoot),
-            Status::kSuccess);
-        QCOMPARE(manager.AddCertToStore(server_.Url("/intermediate.cer").toStdString(),
+        QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/root.der").toStdString(),
+                                        StoreType::kMachineRoot),
+                 Status::kSuccess);
+        QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/intermediate.cer").toStdString(),
                                         StoreType::kMachineRoot),
                  Status::kSuccess);
 
@@ -175,9 +180,9 @@ private slots:
 
     void pemIsAddedLikeDer() {
         Sorvane::Crypto::Manager manager;
-        QCOMPARE(
-            manager.AddCertToStore(server_.Url("/root.pem").toStdString(), StoreType::kMachineRoot),
-            Status::kSuccess);
+        QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/root.pem").toStdString(),
+                                        StoreType::kMachineRoot),
+                 Status::kSuccess);
         QCOMPARE(mac_.Launches("/usr/bin/security").last().last(),
                  QDir(data_->path()).filePath("Downloads/root.pem"));
     }
@@ -187,7 +192,7 @@ private slots:
         const int launches = mac_.Launches("/usr/bin/security").size();
         const int mark = Sorvane::Test::LogLines().size();
         Sorvane::Crypto::Manager manager;
-        QVERIFY(manager.AddCertToStore(server_.Url("/junk.cer").toStdString(),
+        QVERIFY(manager.AddCertToStore(server_.TlsUrl("/junk.cer").toStdString(),
                                        StoreType::kMachineRoot) != Status::kSuccess);
         QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
         bool named = false;
@@ -213,7 +218,7 @@ private slots:
         Serve("other.der", ReadAll(other));
         const int mark = Sorvane::Test::LogLines().size();
         Sorvane::Crypto::Manager manager;
-        const Status status = manager.AddCertToStore(server_.Url("/other.der").toStdString(),
+        const Status status = manager.AddCertToStore(server_.TlsUrl("/other.der").toStdString(),
                                                      StoreType::kMachineRoot);
         QFile::remove(tool);
         QVERIFY(QFile::rename(saved, tool));
@@ -225,6 +230,87 @@ private slots:
                      .size(),
                  1);
         QVERIFY(!lines.filter("[ERROR] SystemManager::AddCert: certificate not found").isEmpty());
+    }
+
+    // The tool adds the certificate and then the trust prompt is refused: the certificate is
+    // in the System keychain but not trusted, which is no success.
+    void refusedTrustIsASystemError_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("denied") << "deny";
+        QTest::newRow("cancelled") << "cancel";
+    }
+    void refusedTrustIsASystemError() {
+        QFETCH(QString, answer);
+        const QString file = "untrusted-" + answer + ".der";
+        const QString cert = mac_.Scratch(file);
+        QVERIFY(mac_.Fixture({"cert", cert, "--cn", "Untrusted " + answer}));
+        Serve(file, ReadAll(cert));
+        QVERIFY(mac_.Fixture({"trust-answers", mac_.Root(), answer}));
+        const int mark = Sorvane::Test::LogLines().size();
+        const Status status = Sorvane::Crypto::Manager().AddCertToStore(
+            server_.TlsUrl("/" + file).toStdString(), StoreType::kMachineRoot);
+        QVERIFY(mac_.Fixture({"trust-answers", mac_.Root(), "allow"}));
+        QCOMPARE(status, Status::kSystemError);
+
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
+        QVERIFY2(!listing.split('\n').filter("Untrusted " + answer).filter("-\t-\t").isEmpty(),
+                 qPrintable(listing));
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(!lines.filter("[ERROR] SystemManager::AddCert: ").isEmpty(),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(),
+                 "[TRACE] AddCertToStore: adding \"Untrusted " + answer + "\": failed");
+    }
+
+    // A keychain tool that ends well but leaves other trust than asked for: the read-back of
+    // the admin trust settings tells it, whatever the tool's exit status says.
+    void trustReadBack_data() {
+        QTest::addColumn<QString>("call");  // how the stand-in's tool is called instead
+        QTest::addColumn<bool>("selfSigned");
+        QTest::addColumn<int>("status");
+        const QString real = "\"$(dirname \"$0\")/security.real\" ";
+        QTest::newRow("as asked") << real + "\"$@\"" << true << int(Status::kSuccess);
+        QTest::newRow("as asked, intermediate")
+            << real + "\"$@\"" << false << int(Status::kSuccess);
+        QTest::newRow("user domain") << real + "\"$1\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\"" << true
+                                     << int(Status::kSystemError);
+        QTest::newRow("unspecified") << real + "\"$1\" -d -r unspecified -k \"$6\" \"$7\"" << true
+                                     << int(Status::kSystemError);
+        QTest::newRow("denied") << real + "\"$1\" -d -r deny -k \"$6\" \"$7\"" << false
+                                << int(Status::kSystemError);
+        QTest::newRow("as root for a root") << real + "\"$1\" -d -r trustAsRoot -k \"$6\" \"$7\""
+                                            << true << int(Status::kSystemError);
+        QTest::newRow("root for an intermediate")
+            << real + "\"$1\" -d -r trustRoot -k \"$6\" \"$7\"" << false
+            << int(Status::kSystemError);
+    }
+    void trustReadBack() {
+        QFETCH(QString, call);
+        QFETCH(bool, selfSigned);
+        QFETCH(int, status);
+        const QString tool = mac_.At("usr/bin/security");
+        QVERIFY(QFile::rename(tool, tool + ".real"));
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nexec " + call + "\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        const QString name = QStringLiteral("Read Back %1").arg(QTest::currentDataTag());
+        const QString file = QStringLiteral("readback-%1.der").arg(serial_);
+        const QString cert = mac_.Scratch(file);
+        QStringList make{"cert", cert, "--cn", name, "--serial", QString::number(++serial_)};
+        if (!selfSigned) {
+            make << "--issuer" << root_ << "--issuer-key" << rootKey_;
+        }
+        QVERIFY(mac_.Fixture(make));
+        Serve(file, ReadAll(cert));
+        const Status got = Sorvane::Crypto::Manager().AddCertToStore(
+            server_.TlsUrl("/" + file).toStdString(), StoreType::kMachineRoot);
+        QFile::remove(tool);
+        QVERIFY(QFile::rename(tool + ".real", tool));
+        QCOMPARE(int(got), status);
     }
 
     void keychainThatCannotBeOpened() {
@@ -258,9 +344,9 @@ private slots:
         server_.ClearRequests();
 
         Sorvane::Core::Configuration configuration;
-        configuration.SetRootCertsUrls({server_.Url("/missing.der").toStdString(),
-                                        server_.Url("/step-a.der").toStdString(),
-                                        server_.Url("/step-b.der").toStdString()});
+        configuration.SetRootCertsUrls({server_.TlsUrl("/missing.der").toStdString(),
+                                        server_.TlsUrl("/step-a.der").toStdString(),
+                                        server_.TlsUrl("/step-b.der").toStdString()});
         QVERIFY(!configuration.InstallRootCerts());
 
         QStringList paths;
@@ -288,6 +374,7 @@ private:
     QTemporaryDir served_;
     HttpServer server_;
     QString root_, rootKey_, intermediate_;
+    int serial_ = 100;
 };
 
 QTEST_GUILESS_MAIN(TestCertMacos)

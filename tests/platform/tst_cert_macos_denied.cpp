@@ -29,12 +29,17 @@ private slots:
         QVERIFY(mac.Fixture({"cert", cert, "--cn", "Refused Root"}));
         Sorvane::Test::HttpServer server;
         QVERIFY(server.Start(served.path()));
+        QString caCert, caKey;
+        QVERIFY(Sorvane::Test::HttpServer::MakeTestCertificate(mac.Scratch(QString()), &caCert,
+                                                               &caKey));
+        QVERIFY(server.StartTls(caCert, caKey));
+        qputenv("SORVANE_CA_FILE", caCert.toUtf8());
 
         const int mark = Sorvane::Test::LogLines().size();
         Sorvane::Crypto::Manager manager;
-        QCOMPARE(
-            manager.AddCertToStore(server.Url("/root.der").toStdString(), StoreType::kMachineRoot),
-            Status::kSystemError);
+        QCOMPARE(manager.AddCertToStore(server.TlsUrl("/root.der").toStdString(),
+                                        StoreType::kMachineRoot),
+                 Status::kSystemError);
         const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
         QVERIFY2(!lines.filter("[ERROR] SystemManager::AddCert: Authorization error: ").isEmpty(),
                  qPrintable(lines.join('\n')));

@@ -1,6 +1,6 @@
 // Certificates and keychains of the stand-in: fields of OpenSSL-made certificates as the macOS
-// layer reads them, bytes that are no certificate, and the security tool adding to a keychain
-// that a query then enumerates.
+// layer reads them, bytes that are no certificate, the security tool adding to a keychain
+// that a query then enumerates, and the trust settings it writes after adding.
 #include <Security/Security.h>
 
 #include <QDir>
@@ -174,6 +174,75 @@ private slots:
         QCOMPARE(QDir(mac.Path(QStringLiteral("Library/Keychains")))
                      .entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("System.keychain")});
+    }
+
+    // The tool adds first and then sets the trust, which the trust prompt may refuse; the
+    // trust settings read back as the Security framework gives them.
+    void trustSettingsAfterTheAdd_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("trust");
+        QTest::addColumn<bool>("adminDomain");
+        QTest::addColumn<int>("code");
+        // -1: no settings (errSecItemNotFound); 0: the empty array; else the one result.
+        QTest::addColumn<int>("result");
+        QTest::newRow("root") << QStringList() << "trustRoot" << true << 0 << 0;
+        QTest::newRow("as root") << QStringList{"allow"} << "trustAsRoot" << true << 0
+                                 << int(kSecTrustSettingsResultTrustAsRoot);
+        QTest::newRow("deny") << QStringList() << "deny" << true << 0
+                              << int(kSecTrustSettingsResultDeny);
+        QTest::newRow("user domain") << QStringList() << "trustRoot" << false << 0 << -1;
+        QTest::newRow("refused") << QStringList{"deny"} << "trustRoot" << true << 1 << -1;
+        QTest::newRow("cancelled") << QStringList{"cancel"} << "trustAsRoot" << true << 1 << -1;
+    }
+    void trustSettingsAfterTheAdd() {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, trust);
+        QFETCH(bool, adminDomain);
+        QFETCH(int, code);
+        QFETCH(int, result);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        if (!answers.isEmpty()) {
+            QCOMPARE(Fixture(QStringList{"trust-answers", mac.Root()} + answers).code, 0);
+        }
+        const QString keychain = mac.Path(QStringLiteral("Library/Keychains/System.keychain"));
+        QStringList args{"add-trusted-cert", "-r", trust, "-k", keychain, intermediate_};
+        if (adminDomain) {
+            args.insert(1, QStringLiteral("-d"));
+        }
+        const auto run = mac.Tool(QStringLiteral("usr/bin/security"), args, true);
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err.contains("SecTrustSettingsSetTrustSettings"), code != 0);
+        // Added in every case, refused trust or not.
+        OSStatus status = 0;
+        QCOMPARE(Enumerate(keychain, &status), QList<QByteArray>{ReadAll(intermediate_)});
+
+        const QByteArray saved = qgetenv("SORVANE_SYSROOT");
+        qputenv("SORVANE_SYSROOT", mac.Root().toUtf8());
+        QCFType<SecCertificateRef> certificate = Certificate(ReadAll(intermediate_));
+        QCFType<CFArrayRef> settings;
+        status =
+            SecTrustSettingsCopyTrustSettings(certificate, kSecTrustSettingsDomainAdmin, &settings);
+        CFArrayRef system = nullptr;
+        const OSStatus systemStatus =
+            SecTrustSettingsCopyTrustSettings(certificate, kSecTrustSettingsDomainSystem, &system);
+        qputenv("SORVANE_SYSROOT", saved);
+        QCOMPARE(systemStatus, OSStatus(errSecItemNotFound));
+        if (result < 0) {
+            QCOMPARE(status, OSStatus(errSecItemNotFound));
+            QVERIFY(settings == nullptr);
+            return;
+        }
+        QCOMPARE(status, errSecSuccess);
+        QCOMPARE(int(CFArrayGetCount(settings)), result == 0 ? 0 : 1);
+        if (result > 0) {
+            auto constraints = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(settings, 0));
+            auto number = static_cast<CFNumberRef>(
+                CFDictionaryGetValue(constraints, kSecTrustSettingsResult));
+            SInt32 value = 0;
+            QVERIFY(number && CFNumberGetValue(number, kCFNumberSInt32Type, &value));
+            QCOMPARE(int(value), result);
+        }
     }
 
     void securityToolFailures_data() {

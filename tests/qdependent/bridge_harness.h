@@ -179,6 +179,13 @@ public:
         if (!server_.Start(www_->path())) {
             return false;
         }
+        // Root certificates come over https only: the program's downloads trust this CA.
+        QString cert, key;
+        if (!HttpServer::MakeTestCertificate(caDir_.path(), &cert, &key) ||
+            !server_.StartTls(cert, key)) {
+            return false;
+        }
+        qputenv("SORVANE_CA_FILE", cert.toUtf8());
         Core::GlobalHolder::CfgJsonUrl() = server_.Url(kCfgPath).toStdString();
         ServeSampleConfig();
         Core::GlobalHolder::GetWorker().Start();
@@ -230,7 +237,8 @@ public:
                    "/tests/fixtures/config.json");
         file.open(QIODevice::ReadOnly);
         QByteArray content = file.readAll();
-        content.replace("@PORT@", QByteArray::number(server_.Port()));
+        content.replace("@PORT@", QByteArray::number(server_.Port()))
+            .replace("@TLSPORT@", QByteArray::number(server_.TlsPort()));
         ServeConfig(content);
     }
     void ServeConfig(const QByteArray& content) {
@@ -266,6 +274,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dataDir_;
     std::unique_ptr<QTemporaryDir> www_;
+    QTemporaryDir caDir_;
     HttpServer server_;
     std::unique_ptr<Tests::SimulatedMac> mac_;
     QString pristine_;

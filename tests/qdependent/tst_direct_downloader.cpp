@@ -121,6 +121,8 @@ private slots:
         QTest::newRow("500") << "/error" << true << "Error transferring";
         QTest::newRow("refused connection") << "refused" << true << "Connection refused";
         QTest::newRow("https to http redirect") << "tls-downgrade" << true << "Insecure redirect";
+        QTest::newRow("redirect to a file address") << "/to-file" << true << "Unknown protocol";
+        QTest::newRow("redirect to a data address") << "/to-data" << false << "Unknown protocol";
     }
     void fails() {
         QFETCH(QString, url);
@@ -128,6 +130,8 @@ private slots:
         QFETCH(QString, logged);
         server_.SetStatus("/error", 500, "boom");
         server_.SetRedirect("/downgrade", server_.Url("/pkg.bin"));
+        server_.SetRedirect("/to-file", "file://" + root_.filePath("pkg.bin"));
+        server_.SetRedirect("/to-data", "data:application/octet-stream;base64,QUJD");
         if (url == "refused") {
             QTcpServer probe;  // a port that was free a moment ago and now refuses
             QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -283,6 +287,48 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith("[ERROR] operator(): failed: unable write " + file),
                  qPrintable(lines[0]));
+    }
+
+    // A server whose certificate the process does not trust: reached only when the CA file
+    // that SORVANE_CA_FILE names holds it.
+    void extraCaFile_data() {
+        QTest::addColumn<QString>("caFile");  // "@cert": the server's certificate
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("error");  // first line, by its start
+        QTest::newRow("not set") << "" << 1 << "[ERROR] operator(): failed: ";
+        QTest::newRow("the server's CA") << "@cert" << 0 << "";
+        QTest::newRow("no certificate in the file")
+            << "@junk" << 1 << "[ERROR] Download: failed: no CA certificate in ";
+    }
+    void extraCaFile() {
+        QFETCH(QString, caFile);
+        QFETCH(int, result);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString cert, key;
+        QVERIFY(HttpServer::MakeTestCertificate(dir.path(), &cert, &key));
+        HttpServer other;
+        QVERIFY(other.Start(root_.path()));
+        QVERIFY(other.StartTls(cert, key));
+        const QString junk = dir.filePath("junk.pem");
+        WriteFile(junk, "no certificate\n");
+        caFile.replace("@cert", cert).replace("@junk", junk);
+        qputenv("SORVANE_CA_FILE", caFile.toUtf8());
+        const int mark = Sorvane::Test::LogLines().size();
+        const QString file = target_->filePath("pkg.bin");
+        const int got = DirectDownloader().Download(other.TlsUrl("/pkg.bin").toStdString(),
+                                                    file.toStdString(), {});
+        qunsetenv("SORVANE_CA_FILE");
+        QCOMPARE(got, result);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        if (result == 0) {
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+            QCOMPARE(ReadFile(file), ReadFile(root_.filePath("pkg.bin")));
+        } else {
+            QVERIFY(!lines.isEmpty());
+            QVERIFY2(lines.first().startsWith(error), qPrintable(lines.first()));
+            QVERIFY(!QFileInfo::exists(file));
+        }
     }
 
 private:

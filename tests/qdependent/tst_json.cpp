@@ -303,7 +303,7 @@ private slots:
     void pagesAndRootCertificates() {
         const auto cfg = Read(
             "{\"browserCheckUrl\":\"http://127.0.0.1:1/check\",\"machineRootCertsToAdd\":"
-            "[\"http://127.0.0.1:1/a.der\", 5, {}, null, \"http://127.0.0.1:1/b.der\"]}");
+            "[\"https://127.0.0.1:1/a.der\", 5, {}, null, \"https://127.0.0.1:1/b.der\"]}");
         QVERIFY(cfg);
         auto browser = std::make_shared<RecordingBrowser>();
         Sorvane::Core::GlobalHolder::ChosenWebBrowser() = browser;
@@ -316,8 +316,8 @@ private slots:
         const QStringList attempts = LogMessagesSince(mark_).filter(
             QRegularExpression("^\\[TRACE\\] DownloadFile .*: start$"));
         QCOMPARE(attempts.size(), 2);
-        QVERIFY(attempts[0].startsWith("[TRACE] DownloadFile http://127.0.0.1:1/a.der "));
-        QVERIFY(attempts[1].startsWith("[TRACE] DownloadFile http://127.0.0.1:1/b.der "));
+        QVERIFY(attempts[0].startsWith("[TRACE] DownloadFile https://127.0.0.1:1/a.der "));
+        QVERIFY(attempts[1].startsWith("[TRACE] DownloadFile https://127.0.0.1:1/b.der "));
     }
 
     void browsers() {
@@ -431,8 +431,9 @@ private slots:
     void fullConfiguration() {
         QFile fixture(SORVANE_FIXTURES "/config.json");
         QVERIFY(fixture.open(QIODevice::ReadOnly));
-        const auto cfg =
-            Json::CreateCfg(Write(fixture.readAll().replace("@PORT@", "8080")).toStdString());
+        const auto cfg = Json::CreateCfg(
+            Write(fixture.readAll().replace("@PORT@", "8080").replace("@TLSPORT@", "8443"))
+                .toStdString());
         QVERIFY(cfg);
         const QMap<QString, QString> got = Describe(*cfg);
         const QString csp = "КриптоПро CSP 5.0";

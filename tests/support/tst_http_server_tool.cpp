@@ -119,6 +119,46 @@ private slots:
         QVERIFY(server.waitForFinished(10000));
         QCOMPARE(server.exitCode(), 2);
     }
+
+    // With --tls-dir the same folder is also served over HTTPS, with a certificate for
+    // 127.0.0.1 left in that folder for clients to trust.
+    void servesOverHttps() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("root");
+        QFile served(dir.filePath("root/root-ca.der"));
+        QVERIFY(served.open(QIODevice::WriteOnly));
+        served.write("DER");
+        served.close();
+
+        QProcess server;
+        server.start(SORVANE_HTTP_SERVER_BIN,
+                     {"--root", dir.filePath("root"), "--tls-dir", dir.filePath("tls"),
+                      "--tls-port-file", dir.filePath("tls-port")});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(server.peek(4096)).count('\n') >= 2, 30000);
+        server.readLine();
+        const QString base = QString::fromUtf8(server.readLine()).trimmed();
+        QVERIFY2(base.startsWith("https://127.0.0.1:"), qPrintable(base));
+        QFile portFile(dir.filePath("tls-port"));
+        QVERIFY(portFile.open(QIODevice::ReadOnly));
+        QCOMPARE(base,
+                 "https://127.0.0.1:" + QString::fromUtf8(portFile.readAll()).trimmed() + "/");
+
+        QNetworkRequest request(QUrl(base + "root-ca.der"));
+        QSslConfiguration ssl = request.sslConfiguration();
+        ssl.setCaCertificates(QSslCertificate::fromPath(dir.filePath("tls/test-cert.pem")));
+        request.setSslConfiguration(ssl);
+        QNetworkAccessManager manager;
+        QNetworkReply* reply = manager.get(request);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || done.wait(10000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("DER"));
+        delete reply;
+
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHttpServerTool)

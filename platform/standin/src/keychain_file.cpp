@@ -8,7 +8,7 @@
 namespace Sorvane::Standin {
 
 namespace {
-constexpr char kMagic[] = "sorvane-keychain 1";
+constexpr char kMagic[] = "sorvane-keychain 2";
 }
 
 KeychainLoad LoadKeychain(const QString& path, std::vector<KeychainEntry>* entries) {
@@ -28,12 +28,7 @@ KeychainLoad LoadKeychain(const QString& path, std::vector<KeychainEntry>* entri
         if (lines[i].isEmpty()) {
             continue;
         }
-        const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.size() != 3) {
-            return KeychainLoad::kInvalid;
-        }
-        KeychainEntry entry{QByteArray::fromBase64(fields[2]), QString::fromUtf8(fields[0]),
-                            QString::fromUtf8(fields[1])};
+        KeychainEntry entry{QByteArray::fromBase64(lines[i])};
         if (entry.der.isEmpty()) {
             return KeychainLoad::kInvalid;
         }
@@ -45,17 +40,14 @@ KeychainLoad LoadKeychain(const QString& path, std::vector<KeychainEntry>* entri
 bool SaveKeychain(const QString& path, const std::vector<KeychainEntry>& entries, QString* error) {
     QByteArray bytes = QByteArray(kMagic) + '\n';
     for (const auto& entry : entries) {
-        bytes +=
-            entry.trust.toUtf8() + ' ' + entry.domain.toUtf8() + ' ' + entry.der.toBase64() + '\n';
+        bytes += entry.der.toBase64() + '\n';
     }
     return WriteFileAtomically(path, bytes, error);
 }
 
 void PutKeychainEntry(std::vector<KeychainEntry>* entries, const KeychainEntry& entry) {
-    for (auto& held : *entries) {
+    for (const auto& held : *entries) {
         if (held.der == entry.der) {
-            held.trust = entry.trust;
-            held.domain = entry.domain;
             return;
         }
     }

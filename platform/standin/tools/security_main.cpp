@@ -1,11 +1,14 @@
 // security of the simulated Mac: "add-trusted-cert [-d] [-r trustRoot|trustAsRoot|deny|
-// unspecified] [-k KEYCHAIN] FILE" adds the certificate (DER or PEM) with that trust setting.
-// The administrator domain (-d) needs administrator rights.
+// unspecified] [-k KEYCHAIN] FILE". As on macOS 11 and later, it first adds the certificate
+// (DER or PEM) to the keychain and then sets its trust in the user's domain, or with -d the
+// administrator's, which needs administrator rights. Setting the trust takes the next scripted
+// answer of the trust prompt; a refused one leaves the certificate in the keychain, untrusted.
 #include <vector>
 
 #include "platform/standin/keychain_file.h"
 #include "platform/standin/sysroot.h"
 #include "platform/standin/tools/tool.h"
+#include "platform/standin/trust_settings_file.h"
 #include "platform/standin/x509_file.h"
 
 using namespace Sorvane::Standin;
@@ -81,10 +84,22 @@ int main(int argc, char** argv) {
         case KeychainLoad::kInvalid:
             return Fail(kTool, QStringLiteral("The specified keychain is damaged: ") + keychain);
     }
-    PutKeychainEntry(&entries,
-                     {der, trust, admin ? QStringLiteral("admin") : QStringLiteral("user")});
+    PutKeychainEntry(&entries, {der});
     QString error;
     if (!SaveKeychain(keychain, entries, &error)) {
+        return Fail(kTool, error);
+    }
+    const QString answer = TakeTrustAnswer(root);
+    if (answer == QLatin1String("cancel")) {
+        return Fail(kTool, QStringLiteral("SecTrustSettingsSetTrustSettings: The authorization "
+                                          "was canceled by the user."));
+    }
+    if (answer != QLatin1String("allow")) {
+        return Fail(kTool, QStringLiteral(
+                               "SecTrustSettingsSetTrustSettings: The authorization was denied."));
+    }
+    if (!SetTrustSetting(root, admin ? TrustDomain::kAdmin : TrustDomain::kUser, der, trust,
+                         &error)) {
         return Fail(kTool, error);
     }
     return 0;

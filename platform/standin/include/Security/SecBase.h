@@ -18,6 +18,7 @@ enum {
     errSecInvalidKeychain = -25295,
     errSecNoSuchAttr = -25303,
     errSecItemNotFound = -25300,
+    errSecInvalidTrustSettings = -25262,
     errSecDecode = -26275,
 };
 

@@ -8,3 +8,4 @@
 #include <Security/SecCertificateOIDs.h>
 #include <Security/SecItem.h>
 #include <Security/SecKeychain.h>
+#include <Security/SecTrustSettings.h>
