@@ -1,13 +1,19 @@
 #include "qdependent/application.h"
 
+#include <string>
 #include <utility>
 
 #include "core/global_holder.h"
+#include "core/logger.h"
 
 namespace Sorvane::QDependent {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    Core::GlobalHolder::GetWorker().Start();
+    Core::Worker& worker = Core::GlobalHolder::GetWorker();
+    // An exception that escapes an engine task is caught by the worker; it must show in the log.
+    worker.SetErrorHandler(
+        [](const std::string& what) { Core::Logger::FuncFailed("Work", what.c_str()); });
+    worker.Start();
 }
 
 Application::~Application() {

@@ -7,6 +7,7 @@
 //   SORVANE_PROBE_TASK      when set, Init posts an engine task that runs for a while and then
 //                           logs "probe: running task done" for sending, and a second one
 //                           behind it; the window quits only once the first has started.
+//                           "throw": the engine task throws, and the window quits after it.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "core/global_holder.h"
@@ -39,7 +41,12 @@ public:
                                        true);
         }
         auto taskStarted = std::make_shared<std::atomic<bool>>(true);
-        if (!qgetenv("SORVANE_PROBE_TASK").isEmpty()) {
+        if (qgetenv("SORVANE_PROBE_TASK") == "throw") {
+            taskStarted->store(false);
+            Sorvane::Core::Worker& worker = Sorvane::Core::GlobalHolder::GetWorker();
+            worker.Post([] { throw std::runtime_error("probe: task threw"); });
+            worker.Post([taskStarted] { taskStarted->store(true); });
+        } else if (!qgetenv("SORVANE_PROBE_TASK").isEmpty()) {
             taskStarted->store(false);
             Sorvane::Core::Worker& worker = Sorvane::Core::GlobalHolder::GetWorker();
             worker.Post([taskStarted] {

@@ -173,6 +173,24 @@ private slots:
         QVERIFY(probeLineSent);
     }
 
+    // An exception that escapes an engine task is logged by the worker's handler, which the
+    // start-up sets; the program goes on.
+    void escapingExceptionLogged() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_TASK", "throw");
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        QVERIFY2(file.contains("] [ERROR] Work: failed: probe: task threw\n"), qPrintable(file));
+    }
+
     // Quitting while an engine task runs: sending goes off when the loop ends, the running
     // task completes before the process ends and its line reaches the file only; the task
     // queued behind it never runs.
