@@ -173,6 +173,31 @@ private slots:
         QVERIFY(probeLineSent);
     }
 
+    // Partial files a killed run left in the downloads folder are removed at start; finished
+    // downloads and other names stay.
+    void stalePartialFilesRemoved() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QVERIFY(QDir().mkpath(downloads + "/folder.part"));
+        const QStringList stale = {"csp.pkg.Ab12Cd.part", "config.json.x1Y2z3.part"};
+        const QStringList kept = {"csp.pkg", "config.json", "notes.partial", "part"};
+        for (const QString& name : stale + kept) {
+            QFile file(downloads + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bytes");
+        }
+        QProcess probe;
+        probe.setProcessEnvironment(ProbeEnvironment(tmp.path()));
+        probe.start(ProbePath(), QStringList());
+        QCOMPARE(Run(probe).exitCode, 0);
+        QStringList left = QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList expected = kept + QStringList{"folder.part"};
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+
     // An exception that escapes an engine task is logged by the worker's handler, which the
     // start-up sets; the program goes on.
     void escapingExceptionLogged() {
