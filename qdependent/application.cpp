@@ -5,6 +5,7 @@
 
 #include "core/global_holder.h"
 #include "core/logger.h"
+#include "qdependent/direct_downloader.h"
 
 namespace Sorvane::QDependent {
 
@@ -14,6 +15,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     worker.SetErrorHandler(
         [](const std::string& what) { Core::Logger::FuncFailed("Work", what.c_str()); });
     worker.Start();
+    // Quitting lets go at once: the window goes, queued engine tasks are dropped and a running
+    // download is aborted, so the worker can be stopped without a long wait.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        if (mainWindow_) {
+            mainWindow_->hide();
+        }
+        Core::GlobalHolder::GetWorker().ClearTasks();
+        DirectDownloader::AbortAll();
+    });
 }
 
 Application::~Application() {

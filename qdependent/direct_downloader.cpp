@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <system_error>
 
@@ -17,6 +18,9 @@ namespace Sorvane::QDependent {
 namespace {
 
 constexpr qint64 kReadChunk = 1024 * 1024;
+constexpr int kAbortPollMs = 50;
+
+std::atomic<bool> aborted{false};
 constexpr qint64 kReadBuffer = 8 * 1024 * 1024;
 
 // The body on its way to the target: written into a temporary file beside the target as it
@@ -116,8 +120,16 @@ DirectDownloader::~DirectDownloader() = default;
 
 void DirectDownloader::ClearCache(const std::string&) const {}
 
+void DirectDownloader::AbortAll() {
+    aborted.store(true);
+}
+
 int DirectDownloader::Download(const std::string& url, const std::filesystem::path& file,
                                const Core::ProgressCallback& progress) const {
+    if (aborted.load()) {
+        Core::Logger::FuncFailed("Download", "aborted at shutdown");
+        return 1;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -142,7 +154,10 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     // The body goes to disk as it comes; a bounded buffer keeps memory flat on big files.
     reply->setReadBufferSize(kReadBuffer);
     BodyFile body(file);
-    QMetaObject::Connection connections[5];
+    // The shutdown comes from another thread: looked for at short intervals.
+    QTimer abortPoll;
+    abortPoll.start(kAbortPollMs);
+    QMetaObject::Connection connections[6];
     connections[0] =
         QObject::connect(raw, &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
             if (progress && total > 0) {
@@ -185,6 +200,14 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
         raw->deleteLater();
         loop.quit();
         result = 1;
+    });
+
+    connections[5] = QObject::connect(&abortPoll, &QTimer::timeout, [&] {
+        if (aborted.load()) {
+            Core::Logger::FuncFailed("operator()", "download aborted at shutdown");
+            loop.quit();
+            result = 1;
+        }
     });
 
     loop.exec();

@@ -8,6 +8,8 @@
 //                           logs "probe: running task done" for sending, and a second one
 //                           behind it; the window quits only once the first has started.
 //                           "throw": the engine task throws, and the window quits after it.
+//   SORVANE_PROBE_DOWNLOAD_URL  Init posts an engine task that downloads this address into
+//                           "endless.bin"; the window quits once the body has begun to come.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/direct_downloader.h"
 #include "core/global_holder.h"
 #include "core/logger.h"
 #include "qdependent/main_window.h"
@@ -41,7 +44,15 @@ public:
                                        true);
         }
         auto taskStarted = std::make_shared<std::atomic<bool>>(true);
-        if (qgetenv("SORVANE_PROBE_TASK") == "throw") {
+        const QByteArray downloadUrl = qgetenv("SORVANE_PROBE_DOWNLOAD_URL");
+        if (!downloadUrl.isEmpty()) {
+            taskStarted->store(false);
+            Sorvane::Core::GlobalHolder::GetWorker().Post([downloadUrl, taskStarted] {
+                Sorvane::Core::DirectDownloader::DownloadFile(
+                    downloadUrl.toStdString(), "endless.bin",
+                    [taskStarted](int) { taskStarted->store(true); });
+            });
+        } else if (qgetenv("SORVANE_PROBE_TASK") == "throw") {
             taskStarted->store(false);
             Sorvane::Core::Worker& worker = Sorvane::Core::GlobalHolder::GetWorker();
             worker.Post([] { throw std::runtime_error("probe: task threw"); });
@@ -64,6 +75,8 @@ public:
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [quitFile, taskStarted] {
             if (taskStarted->load() && (quitFile.isEmpty() || QFileInfo::exists(quitFile))) {
+                std::printf("probe: quit\n");
+                std::fflush(stdout);
                 QCoreApplication::exit(0);
             }
         });
@@ -76,6 +89,11 @@ protected:
         std::printf("probe: shown\n");
         std::fflush(stdout);
         MainWindow::showEvent(event);
+    }
+    void hideEvent(QHideEvent* event) override {
+        std::printf("probe: hidden\n");
+        std::fflush(stdout);
+        MainWindow::hideEvent(event);
     }
 };
 

@@ -32,6 +32,7 @@ QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
     env.remove("SORVANE_PROBE_LOG_URL");
     env.remove("SORVANE_PROBE_QUIT_FILE");
     env.remove("SORVANE_PROBE_TASK");
+    env.remove("SORVANE_PROBE_DOWNLOAD_URL");
     return env;
 }
 
@@ -196,6 +197,60 @@ private slots:
         QStringList expected = kept + QStringList{"folder.part"};
         expected.sort();
         QCOMPARE(left, expected);
+    }
+
+    // Quitting during a download whose body never ends: the window goes at once, the download
+    // is aborted and its partial file removed, and the process ends within a few seconds.
+    void quitDuringAnEndlessDownload() {
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        Sorvane::Test::HttpResponse endless;
+        // A body that would take minutes: 16 KiB every 50 ms of 64 MiB.
+        endless.body = QByteArray(64 * 1024 * 1024, 'x');
+        endless.chunkSize = 16 * 1024;
+        endless.chunkDelayMs = 50;
+        server.SetResponse("/endless", endless);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/endless"));
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        QByteArray out;
+        QElapsedTimer wait;
+        wait.start();
+        while (!out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
+               probe.state() != QProcess::NotRunning) {
+            probe.waitForReadyRead(100);
+            out += probe.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("probe: quit\n"),
+                 qPrintable(out + ReadAll(LogFiles(tmp.path()).value(0))));
+        QElapsedTimer quit;
+        quit.start();
+        const bool ended = probe.waitForFinished(3000);
+        const qint64 took = quit.elapsed();
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished();
+        }
+        QVERIFY2(ended, "the process was still running 3 s after the quit");
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        qInfo("ended %lld ms after the quit", took);
+        out += probe.readAllStandardOutput();
+        QVERIFY(out.indexOf("probe: hidden") > out.indexOf("probe: quit"));
+
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        QVERIFY2(file.contains("] [ERROR] operator(): failed: download aborted at shutdown\n"),
+                 qPrintable(file));
+        QVERIFY(file.contains("/endless " + downloads + "/endless.bin: failed\n"));
     }
 
     // An exception that escapes an engine task is logged by the worker's handler, which the
