@@ -1,6 +1,7 @@
 // Application::Prepare, the start-up sequence. Kept apart from the rest of Application because
 // it calls the main-window factory, which the GUI layer defines: code that only needs the
 // application object (PostToMainThread) links without a window.
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,7 +70,13 @@ int Application::Prepare() {
     PrepareSystem();
     ResourceLoader::RegisterMetatypes();
     Core::GlobalHolder::SetApp(this);
-    Core::Logger::Enable(true);
+    if (!Core::Logger::Enable(true)) {
+        // Without a log the run could not be followed up; the start-up names the file.
+        const int error = errno;
+        throw std::filesystem::filesystem_error("cannot open the log file",
+                                                Core::Logger::LogFilePath(),
+                                                std::error_code(error, std::generic_category()));
+    }
     LogSystem();
 
     std::unique_ptr<Core::WebBrowser> browser = Core::WebBrowser::Create();

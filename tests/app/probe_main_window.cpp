@@ -1,5 +1,6 @@
 // The main window of the start-up probe: the program's own main and start-up with a window
 // whose behaviour the test chooses through the environment.
+// Message boxes are answered as soon as they show, after their texts were printed.
 //   SORVANE_PROBE_INIT      "false" makes Init fail; anything else succeeds.
 //   SORVANE_PROBE_LOG_URL   when set, Init points log sending there, switches it on and logs
 //                           the line "probe: sent line" for sending.
@@ -10,8 +11,10 @@
 //                           "throw": the engine task throws, and the window quits after it.
 //   SORVANE_PROBE_DOWNLOAD_URL  Init posts an engine task that downloads this address into
 //                           "endless.bin"; the window quits once the body has begun to come.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <atomic>
@@ -97,7 +100,27 @@ protected:
     }
 };
 
+// A message box of the start-up would wait for a user: the probe prints what it says and
+// answers it.
+void AnswerMessageBoxes() {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                std::printf("probe: message box: %s | %s\n", qPrintable(box->text()),
+                            qPrintable(box->informativeText()));
+                std::fflush(stdout);
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    timer->start(20);
+}
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(AnswerMessageBoxes)
 
 std::unique_ptr<Sorvane::QDependent::MainWindow> Sorvane::QDependent::MainWindow::Create(
     QWidget* parent, Qt::WindowFlags flags) {

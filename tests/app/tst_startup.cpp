@@ -131,6 +131,56 @@ private slots:
         }
     }
 
+    // A data folder or log file that cannot be made or opened stops the start-up with a
+    // message box that gives the reason, and the exit code 1; the window never shows.
+    void startFailureShowsTheReason_data() {
+        QTest::addColumn<QString>("blocker");  // what stands in the way, below the data home
+        QTest::addColumn<QString>("reason");   // found in the box's detail
+        QTest::newRow("data home missing") << ""
+                                           << "No such file or directory";
+        QTest::newRow("data folder is a file") << "Sorvane"
+                                               << "Sorvane";
+        QTest::newRow("log file cannot be opened") << "Sorvane/Logs/*"
+                                                   << "cannot open the log file";
+    }
+    void startFailureShowsTheReason() {
+        QFETCH(QString, blocker);
+        QFETCH(QString, reason);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString home = blocker.isEmpty() ? tmp.filePath("missing/home") : tmp.path();
+        if (blocker == "Sorvane") {
+            QFile file(tmp.filePath("Sorvane"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (blocker.endsWith("/*")) {
+            // Folders in the place of every name the log file may get in the next seconds.
+            const QDir logs(tmp.filePath(blocker.chopped(2)));
+            QVERIFY(logs.mkpath("."));
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int s = 0; s <= 20; ++s) {
+                const QDateTime t = now.addSecs(s);
+                QVERIFY(logs.mkpath(QStringLiteral("%1_%2_%3_%4_%5_%6.txt")
+                                        .arg(t.date().year())
+                                        .arg(t.date().month())
+                                        .arg(t.date().day())
+                                        .arg(t.time().hour())
+                                        .arg(t.time().minute())
+                                        .arg(t.time().second())));
+            }
+        }
+        QProcess probe;
+        probe.setProcessEnvironment(ProbeEnvironment(home));
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.out.contains("probe: shown"));
+        const QString out = QString::fromUtf8(run.out);
+        QCOMPARE(out.count("probe: message box: "), 1);
+        QVERIFY2(out.contains("probe: message box: Не удалось начать работу программы. | "),
+                 qPrintable(out));
+        QVERIFY2(out.contains(reason), qPrintable(out));
+    }
+
     // The identity line goes to the file only; the lines sent once the window switched
     // sending on carry the same identity in their tags.
     void identityLineInTheFileOnly() {
