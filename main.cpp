@@ -2,10 +2,22 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 
 #include "core/logger.h"
 #include "qdependent/application.h"
+
+namespace {
+
+void ShowStartFailure(const char* reason) {
+    QMessageBox box(QMessageBox::Critical, QString(),
+                    QStringLiteral("Не удалось начать работу программы."), QMessageBox::Ok);
+    box.setInformativeText(QString::fromUtf8(reason));
+    box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     try {
@@ -15,7 +27,15 @@ int main(int argc, char** argv) {
         // as dark bevels; the classic style draws their sheets as they are meant.
         QApplication::setStyle(QStringLiteral("Windows"));
 #endif
-        if (app.Prepare() != 0) {
+        int prepared = 1;
+        try {
+            prepared = app.Prepare();
+        } catch (const std::exception& e) {
+            // A user who started the program from the Finder sees no standard error.
+            ShowStartFailure(e.what());
+            throw;
+        }
+        if (prepared != 0) {
             return 2;
         }
         const int code = app.exec();

@@ -32,6 +32,38 @@ void AppendThreeDigits(std::string& out, int value) {
     out += std::to_string(value);
 }
 
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+// A logged value must not start a line of its own or hide the rest of one: control
+// characters are written as escapes (\n, \r, \t, \xNN). Everything else stays as it is,
+// so texts without control characters are logged byte for byte.
+void AppendEscaped(std::string& out, std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    size_t plain = 0;  // start of the run of ordinary characters not yet appended
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!IsControl(c)) {
+            continue;
+        }
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+}
+
 }  // namespace
 
 Logger::Logger() : collector_(SystemInfoCollector::Create()) {
@@ -79,7 +111,8 @@ bool Logger::Log(const std::string_view& text, Level level, bool send) {
     line.reserve(256);
     self.AppendPrefix(line, level);
     const size_t prefixSize = line.size();
-    line += text;
+    AppendEscaped(line, text);
+    const size_t textSize = line.size() - prefixSize;
     line += '\n';
     {
         std::lock_guard<std::mutex> lock(self.mutex_);
@@ -99,7 +132,7 @@ bool Logger::Log(const std::string_view& text, Level level, bool send) {
             remote += "] [";
             remote += GlobalHolder::Fingerprint();
             remote += "] ";
-            remote += text;
+            remote.append(line, prefixSize, textSize);
             self.sender_->Send(QString::fromUtf8(remote.data(), static_cast<int>(remote.size())));
         }
     }

@@ -1,13 +1,29 @@
 #include "qdependent/application.h"
 
+#include <string>
 #include <utility>
 
 #include "core/global_holder.h"
+#include "core/logger.h"
+#include "qdependent/direct_downloader.h"
 
 namespace Sorvane::QDependent {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    Core::GlobalHolder::GetWorker().Start();
+    Core::Worker& worker = Core::GlobalHolder::GetWorker();
+    // An exception that escapes an engine task is caught by the worker; it must show in the log.
+    worker.SetErrorHandler(
+        [](const std::string& what) { Core::Logger::FuncFailed("Work", what.c_str()); });
+    worker.Start();
+    // Quitting lets go at once: the window goes, queued engine tasks are dropped and a running
+    // download is aborted, so the worker can be stopped without a long wait.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        if (mainWindow_) {
+            mainWindow_->hide();
+        }
+        Core::GlobalHolder::GetWorker().ClearTasks();
+        DirectDownloader::AbortAll();
+    });
 }
 
 Application::~Application() {

@@ -29,7 +29,8 @@ public:
     ~Application() override;
 
     // 0 when the main window was made, initialised and shown; 1 otherwise. Throws
-    // std::filesystem::filesystem_error when a data folder cannot be created.
+    // std::filesystem::filesystem_error when a data folder cannot be created or the log
+    // file cannot be opened.
     int Prepare();
 
     // Runs fn on the GUI thread. With no delay it runs at once when called on the GUI

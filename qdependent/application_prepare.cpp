@@ -1,9 +1,11 @@
 // Application::Prepare, the start-up sequence. Kept apart from the rest of Application because
 // it calls the main-window factory, which the GUI layer defines: code that only needs the
 // application object (PostToMainThread) links without a window.
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/global_holder.h"
@@ -23,6 +25,20 @@ std::filesystem::path MakeFolder(const std::filesystem::path& path) {
     return path;
 }
 
+// A run that was killed during a download leaves its partial file (the downloader's
+// "*.part" temporary) behind; nothing else would ever remove it.
+void RemoveStalePartialFiles(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        if (path.extension() == ".part" && it->is_regular_file(error)) {
+            std::filesystem::remove(path, error);
+        }
+        error.clear();
+    }
+}
+
 void PrepareSystem() {
     const std::unique_ptr<Core::SystemInfoCollector> info = Core::SystemInfoCollector::Create();
     if (!info) {
@@ -33,6 +49,7 @@ void PrepareSystem() {
     Core::GlobalHolder::Fingerprint() = info->GetMachineFingerprint();
     Core::GlobalHolder::DataDir() = MakeFolder(info->GetAppDataDir() / "Sorvane");
     Core::GlobalHolder::DownloadDir() = MakeFolder(Core::GlobalHolder::DataDir() / "Downloads");
+    RemoveStalePartialFiles(Core::GlobalHolder::DownloadDir());
 }
 
 // The run's identity goes to the log file only: sending is not on yet, and the line is not
@@ -53,7 +70,13 @@ int Application::Prepare() {
     PrepareSystem();
     ResourceLoader::RegisterMetatypes();
     Core::GlobalHolder::SetApp(this);
-    Core::Logger::Enable(true);
+    if (!Core::Logger::Enable(true)) {
+        // Without a log the run could not be followed up; the start-up names the file.
+        const int error = errno;
+        throw std::filesystem::filesystem_error("cannot open the log file",
+                                                Core::Logger::LogFilePath(),
+                                                std::error_code(error, std::generic_category()));
+    }
     LogSystem();
 
     std::unique_ptr<Core::WebBrowser> browser = Core::WebBrowser::Create();

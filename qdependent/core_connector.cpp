@@ -1,5 +1,6 @@
 #include "qdependent/core_connector.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -141,8 +142,17 @@ void CoreConnector::RunPackageTask(Batch kind, std::uint32_t number,
     }
 
     const Core::StatusCallback callback = MakeStatusCallback(shared_from_this());
-    const bool result =
-        kind == Batch::kCheck ? cfg->CheckPackage(pkg, callback) : cfg->Configure(pkg, callback);
+    const char* const step = kind == Batch::kCheck ? "CheckPackage" : "Configure";
+    bool result = false;
+    // A step that throws fails its package; the batch goes on and still reports.
+    try {
+        result = kind == Batch::kCheck ? cfg->CheckPackage(pkg, callback)
+                                       : cfg->Configure(pkg, callback);
+    } catch (const std::exception& e) {
+        ReportThrown(step, e.what(), kind, *pkg, callback);
+    } catch (...) {
+        ReportThrown(step, "unknown exception", kind, *pkg, callback);
+    }
     FoldResult(number, result);
 
     if (pkg.get() == last.get()) {
@@ -150,6 +160,17 @@ void CoreConnector::RunPackageTask(Batch kind, std::uint32_t number,
         if (FinishBatch(number, ok)) {
             EmitBatchResult(kind, ok);
         }
+    }
+}
+
+void CoreConnector::ReportThrown(const char* step, const char* what, Batch kind,
+                                 const Core::Package& pkg, const Core::StatusCallback& callback) {
+    Core::Logger::FuncFailed(step, what);
+    try {
+        callback(pkg.GuiName(),
+                 kind == Batch::kCheck ? Core::Status::kNotFound : Core::Status::kInstallFailed, 0);
+    } catch (...) {
+        // The row stays as it was; the batch's result still goes out.
     }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/callbacks.h"
 #include "core/status.h"
 #include "core/web_browser.h"
 #include "qdependent/meta_types.h"
@@ -75,6 +76,9 @@ private:
     void StartBatch(Batch kind);
     void RunPackageTask(Batch kind, std::uint32_t number, const std::shared_ptr<Core::Package>& pkg,
                         const std::shared_ptr<Core::Package>& last);
+    // Logs an exception that left a package's step and shows the package as failed.
+    static void ReportThrown(const char* step, const char* what, Batch kind,
+                             const Core::Package& pkg, const Core::StatusCallback& callback);
     // Folds a package's result into the batch while the batch is current and has not
     // reported yet.
     void FoldResult(std::uint32_t number, bool result);

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <system_error>
 
@@ -19,6 +20,9 @@ namespace Sorvane::QDependent {
 namespace {
 
 constexpr qint64 kReadChunk = 1024 * 1024;
+constexpr int kAbortPollMs = 50;
+
+std::atomic<bool> aborted{false};
 constexpr qint64 kReadBuffer = 8 * 1024 * 1024;
 
 // The body on its way to the target: written into a temporary file beside the target as it
@@ -32,35 +36,38 @@ public:
           path_(target.u8string()),
           temp_(QString::fromStdString(path_) + QStringLiteral(".XXXXXX.part")) {}
 
-    // Takes what the reply has received so far.
-    void Append(QNetworkReply* reply) {
+    // Takes what the reply has received so far; false once the body cannot be written, so
+    // the download ends at the first failure instead of reading on.
+    bool Append(QNetworkReply* reply) {
         if (state_ == State::kNotOpen) {
             state_ = temp_.open() ? State::kOpen : State::kOpenFailed;
         }
+        if (state_ != State::kOpen) {
+            return false;
+        }
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(kReadChunk);
-            if (state_ == State::kOpen && temp_.write(chunk) != chunk.size()) {
-                state_ = State::kWriteFailed;
-                reason_ = temp_.errorString().toStdString();
+            // Flushed at once: a buffered write would report a full disk only later.
+            if (temp_.write(chunk) != chunk.size() || !temp_.flush()) {
+                Fail();
+                return false;
             }
         }
+        return true;
     }
 
     // After the reply has ended without error: 0 when the target now holds the body.
     int Commit(QNetworkReply* reply) {
-        Append(reply);
-        if (state_ == State::kOpenFailed) {
-            Core::Logger::FuncFailed("operator()",
-                                     ("unable open " + path_ + " for writing").c_str());
+        if (!Append(reply)) {
+            LogFailure();
             return 1;
         }
-        if (state_ == State::kOpen) {
-            const bool flushed = temp_.flush();
-            temp_.close();
-            if (!flushed || temp_.error() != QFileDevice::NoError) {
-                state_ = State::kWriteFailed;
-                reason_ = temp_.errorString().toStdString();
-            }
+        if (!temp_.flush()) {
+            Fail();
+        }
+        temp_.close();
+        if (state_ == State::kOpen && temp_.error() != QFileDevice::NoError) {
+            Fail();
         }
         if (state_ == State::kOpen) {
             std::error_code error;
@@ -70,14 +77,34 @@ public:
                 temp_.setAutoRemove(false);
                 return 0;
             }
+            state_ = State::kWriteFailed;
             reason_ = error.message();
         }
-        Core::Logger::FuncFailed("operator()", ("unable write " + path_ + ": " + reason_).c_str());
+        LogFailure();
         return 1;
+    }
+
+    void LogFailure() const {
+        if (state_ == State::kOpenFailed) {
+            Core::Logger::FuncFailed("operator()",
+                                     ("unable open " + path_ + " for writing").c_str());
+        } else {
+            Core::Logger::FuncFailed("operator()",
+                                     ("unable write " + path_ + ": " + reason_).c_str());
+        }
     }
 
 private:
     enum class State { kNotOpen, kOpen, kOpenFailed, kWriteFailed };
+
+    // Keeps the system's reason of the first failure; a later call on the file would
+    // replace it by a generic text.
+    void Fail() {
+        if (state_ == State::kOpen) {
+            state_ = State::kWriteFailed;
+            reason_ = temp_.errorString().toStdString();
+        }
+    }
 
     std::filesystem::path target_;
     std::string path_;
@@ -117,8 +144,16 @@ DirectDownloader::~DirectDownloader() = default;
 
 void DirectDownloader::ClearCache(const std::string&) const {}
 
+void DirectDownloader::AbortAll() {
+    aborted.store(true);
+}
+
 int DirectDownloader::Download(const std::string& url, const std::filesystem::path& file,
                                const Core::ProgressCallback& progress) const {
+    if (aborted.load()) {
+        Core::Logger::FuncFailed("Download", "aborted at shutdown");
+        return 1;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -130,6 +165,8 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     TrustExtraCa(request);
+    // The body as sent: Qt would otherwise ask for gzip and unpack it in memory without bound.
+    request.setRawHeader("Accept-Encoding", "identity");
     QPointer<QNetworkReply> reply = manager_->get(request);
     if (!reply) {
         Core::Logger::FuncFailed("Download", "cannot create QNetworkReply");
@@ -142,7 +179,10 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     // The body goes to disk as it comes; a bounded buffer keeps memory flat on big files.
     reply->setReadBufferSize(kReadBuffer);
     BodyFile body(file);
-    QMetaObject::Connection connections[5];
+    // The shutdown comes from another thread: looked for at short intervals.
+    QTimer abortPoll;
+    abortPoll.start(kAbortPollMs);
+    QMetaObject::Connection connections[6];
     connections[0] =
         QObject::connect(raw, &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
             if (progress && total > 0) {
@@ -150,7 +190,17 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
             }
             timer.start(timeoutMs);
         });
-    connections[1] = QObject::connect(raw, &QNetworkReply::readyRead, [&] { body.Append(raw); });
+    connections[1] = QObject::connect(raw, &QNetworkReply::readyRead, [&] {
+        if (!body.Append(raw)) {
+            // No handler may run again before the loop returns, or the failure is logged twice.
+            for (const auto& connection : connections) {
+                QObject::disconnect(connection);
+            }
+            body.LogFailure();
+            result = 1;
+            loop.quit();
+        }
+    });
     connections[2] = QObject::connect(raw, &QNetworkReply::finished, [&] {
         if (raw->error() != QNetworkReply::NoError) {
             Core::Logger::FuncFailed("operator()", raw->errorString().toStdString().c_str());
@@ -175,6 +225,14 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
         raw->deleteLater();
         loop.quit();
         result = 1;
+    });
+
+    connections[5] = QObject::connect(&abortPoll, &QTimer::timeout, [&] {
+        if (aborted.load()) {
+            Core::Logger::FuncFailed("operator()", "download aborted at shutdown");
+            loop.quit();
+            result = 1;
+        }
     });
 
     loop.exec();

@@ -21,6 +21,10 @@ public:
                  const Core::ProgressCallback& progress) const override;
     void ClearCache(const std::string& url) const override;
 
+    // At shutdown: ends the running download (its partial file removed) within a moment and
+    // fails every later one at once. Any thread may call it.
+    static void AbortAll();
+
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
     int timeoutMs_;

@@ -1,5 +1,6 @@
 // The main window of the start-up probe: the program's own main and start-up with a window
 // whose behaviour the test chooses through the environment.
+// Message boxes are answered as soon as they show, after their texts were printed.
 //   SORVANE_PROBE_INIT      "false" makes Init fail; anything else succeeds.
 //   SORVANE_PROBE_LOG_URL   when set, Init points log sending there, switches it on and logs
 //                           the line "probe: sent line" for sending.
@@ -7,16 +8,23 @@
 //   SORVANE_PROBE_TASK      when set, Init posts an engine task that runs for a while and then
 //                           logs "probe: running task done" for sending, and a second one
 //                           behind it; the window quits only once the first has started.
+//                           "throw": the engine task throws, and the window quits after it.
+//   SORVANE_PROBE_DOWNLOAD_URL  Init posts an engine task that downloads this address into
+//                           "endless.bin"; the window quits once the body has begun to come.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
+#include "core/direct_downloader.h"
 #include "core/global_holder.h"
 #include "core/logger.h"
 #include "qdependent/main_window.h"
@@ -39,7 +47,20 @@ public:
                                        true);
         }
         auto taskStarted = std::make_shared<std::atomic<bool>>(true);
-        if (!qgetenv("SORVANE_PROBE_TASK").isEmpty()) {
+        const QByteArray downloadUrl = qgetenv("SORVANE_PROBE_DOWNLOAD_URL");
+        if (!downloadUrl.isEmpty()) {
+            taskStarted->store(false);
+            Sorvane::Core::GlobalHolder::GetWorker().Post([downloadUrl, taskStarted] {
+                Sorvane::Core::DirectDownloader::DownloadFile(
+                    downloadUrl.toStdString(), "endless.bin",
+                    [taskStarted](int) { taskStarted->store(true); });
+            });
+        } else if (qgetenv("SORVANE_PROBE_TASK") == "throw") {
+            taskStarted->store(false);
+            Sorvane::Core::Worker& worker = Sorvane::Core::GlobalHolder::GetWorker();
+            worker.Post([] { throw std::runtime_error("probe: task threw"); });
+            worker.Post([taskStarted] { taskStarted->store(true); });
+        } else if (!qgetenv("SORVANE_PROBE_TASK").isEmpty()) {
             taskStarted->store(false);
             Sorvane::Core::Worker& worker = Sorvane::Core::GlobalHolder::GetWorker();
             worker.Post([taskStarted] {
@@ -57,6 +78,8 @@ public:
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [quitFile, taskStarted] {
             if (taskStarted->load() && (quitFile.isEmpty() || QFileInfo::exists(quitFile))) {
+                std::printf("probe: quit\n");
+                std::fflush(stdout);
                 QCoreApplication::exit(0);
             }
         });
@@ -70,9 +93,34 @@ protected:
         std::fflush(stdout);
         MainWindow::showEvent(event);
     }
+    void hideEvent(QHideEvent* event) override {
+        std::printf("probe: hidden\n");
+        std::fflush(stdout);
+        MainWindow::hideEvent(event);
+    }
 };
 
+// A message box of the start-up would wait for a user: the probe prints what it says and
+// answers it.
+void AnswerMessageBoxes() {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                std::printf("probe: message box: %s | %s\n", qPrintable(box->text()),
+                            qPrintable(box->informativeText()));
+                std::fflush(stdout);
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    timer->start(20);
+}
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(AnswerMessageBoxes)
 
 std::unique_ptr<Sorvane::QDependent::MainWindow> Sorvane::QDependent::MainWindow::Create(
     QWidget* parent, Qt::WindowFlags flags) {

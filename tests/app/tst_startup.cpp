@@ -32,6 +32,7 @@ QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
     env.remove("SORVANE_PROBE_LOG_URL");
     env.remove("SORVANE_PROBE_QUIT_FILE");
     env.remove("SORVANE_PROBE_TASK");
+    env.remove("SORVANE_PROBE_DOWNLOAD_URL");
     return env;
 }
 
@@ -136,6 +137,56 @@ private slots:
         }
     }
 
+    // A data folder or log file that cannot be made or opened stops the start-up with a
+    // message box that gives the reason, and the exit code 1; the window never shows.
+    void startFailureShowsTheReason_data() {
+        QTest::addColumn<QString>("blocker");  // what stands in the way, below the data home
+        QTest::addColumn<QString>("reason");   // found in the box's detail
+        QTest::newRow("data home missing") << ""
+                                           << "No such file or directory";
+        QTest::newRow("data folder is a file") << "Sorvane"
+                                               << "Sorvane";
+        QTest::newRow("log file cannot be opened") << "Sorvane/Logs/*"
+                                                   << "cannot open the log file";
+    }
+    void startFailureShowsTheReason() {
+        QFETCH(QString, blocker);
+        QFETCH(QString, reason);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString home = blocker.isEmpty() ? tmp.filePath("missing/home") : tmp.path();
+        if (blocker == "Sorvane") {
+            QFile file(tmp.filePath("Sorvane"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (blocker.endsWith("/*")) {
+            // Folders in the place of every name the log file may get in the next seconds.
+            const QDir logs(tmp.filePath(blocker.chopped(2)));
+            QVERIFY(logs.mkpath("."));
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int s = 0; s <= 20; ++s) {
+                const QDateTime t = now.addSecs(s);
+                QVERIFY(logs.mkpath(QStringLiteral("%1_%2_%3_%4_%5_%6.txt")
+                                        .arg(t.date().year())
+                                        .arg(t.date().month())
+                                        .arg(t.date().day())
+                                        .arg(t.time().hour())
+                                        .arg(t.time().minute())
+                                        .arg(t.time().second())));
+            }
+        }
+        QProcess probe;
+        probe.setProcessEnvironment(ProbeEnvironment(home));
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.out.contains("probe: shown"));
+        const QString out = QString::fromUtf8(run.out);
+        QCOMPARE(out.count("probe: message box: "), 1);
+        QVERIFY2(out.contains("probe: message box: Не удалось начать работу программы. | "),
+                 qPrintable(out));
+        QVERIFY2(out.contains(reason), qPrintable(out));
+    }
+
     // The identity line goes to the file only; the lines sent once the window switched
     // sending on carry the same identity in their tags.
     void identityLineInTheFileOnly() {
@@ -177,6 +228,103 @@ private slots:
             }
         }
         QVERIFY(probeLineSent);
+    }
+
+    // Partial files a killed run left in the downloads folder are removed at start; finished
+    // downloads and other names stay.
+    void stalePartialFilesRemoved() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QVERIFY(QDir().mkpath(downloads + "/folder.part"));
+        const QStringList stale = {"csp.pkg.Ab12Cd.part", "config.json.x1Y2z3.part"};
+        const QStringList kept = {"csp.pkg", "config.json", "notes.partial", "part"};
+        for (const QString& name : stale + kept) {
+            QFile file(downloads + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bytes");
+        }
+        QProcess probe;
+        probe.setProcessEnvironment(ProbeEnvironment(tmp.path()));
+        probe.start(ProbePath(), QStringList());
+        QCOMPARE(Run(probe).exitCode, 0);
+        QStringList left = QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList expected = kept + QStringList{"folder.part"};
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+
+    // Quitting during a download whose body never ends: the window goes at once, the download
+    // is aborted and its partial file removed, and the process ends within a few seconds.
+    void quitDuringAnEndlessDownload() {
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        Sorvane::Test::HttpResponse endless;
+        // A body that would take minutes: 16 KiB every 50 ms of 64 MiB.
+        endless.body = QByteArray(64 * 1024 * 1024, 'x');
+        endless.chunkSize = 16 * 1024;
+        endless.chunkDelayMs = 50;
+        server.SetResponse("/endless", endless);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/endless"));
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        QByteArray out;
+        QElapsedTimer wait;
+        wait.start();
+        while (!out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
+               probe.state() != QProcess::NotRunning) {
+            probe.waitForReadyRead(100);
+            out += probe.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("probe: quit\n"),
+                 qPrintable(out + ReadAll(LogFiles(tmp.path()).value(0))));
+        QElapsedTimer quit;
+        quit.start();
+        const bool ended = probe.waitForFinished(3000);
+        const qint64 took = quit.elapsed();
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished();
+        }
+        QVERIFY2(ended, "the process was still running 3 s after the quit");
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        qInfo("ended %lld ms after the quit", took);
+        out += probe.readAllStandardOutput();
+        QVERIFY(out.indexOf("probe: hidden") > out.indexOf("probe: quit"));
+
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        QVERIFY2(file.contains("] [ERROR] operator(): failed: download aborted at shutdown\n"),
+                 qPrintable(file));
+        QVERIFY(file.contains("/endless " + downloads + "/endless.bin: failed\n"));
+    }
+
+    // An exception that escapes an engine task is logged by the worker's handler, which the
+    // start-up sets; the program goes on.
+    void escapingExceptionLogged() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_TASK", "throw");
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        const ProbeRun run = Run(probe);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        QVERIFY2(file.contains("] [ERROR] Work: failed: probe: task threw\n"), qPrintable(file));
     }
 
     // Quitting while an engine task runs: sending goes off when the loop ends, the running

@@ -79,6 +79,32 @@ private slots:
                          "[ERROR] AddCertToStore: " + QString::fromStdString(code.message())}));
     }
 
+    // A value with control characters stays on its one line; other text is kept byte for byte.
+    void controlCharactersEscaped_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("line feed") << QByteArray("name\n[00 x 00:00:00:000 0] [ERROR] forged")
+                                   << "[INFO] name\\n[00 x 00:00:00:000 0] [ERROR] forged";
+        QTest::newRow("carriage return, tab") << QByteArray("a\rb\tc") << "[INFO] a\\rb\\tc";
+        static const char kControls[] =
+            "nul\0bel\x07"
+            "esc\x1b"
+            " del\x7f";
+        QTest::newRow("other controls") << QByteArray(kControls, sizeof kControls - 1)
+                                        << "[INFO] nul\\x00bel\\x07esc\\x1b del\\x7f";
+        QTest::newRow("backslash, quotes, Cyrillic kept")
+            << QByteArray("C:\\dir\\n \"ключ\"") << "[INFO] C:\\dir\\n \"ключ\"";
+        QTest::newRow("trailing line feed") << QByteArray("end\n") << "[INFO] end\\n";
+    }
+    void controlCharactersEscaped() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const int mark = Sorvane::Test::LogLines().size();
+        Logger::Log(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                    Level::kInfo, false);
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark), QStringList{expected});
+    }
+
     void prefixAndPrettyMsg() {
         QCOMPARE(Logger::ToPrefix({}), std::string());
         QCOMPARE(Logger::ToPrefix({"a", "b"}), std::string("a: b: "));

@@ -158,9 +158,10 @@ void TestAuthorizationMacos::failingToolCountsAsRun() {
     const ProbeRun run = Probe({"failing-tool"});
     QCOMPARE(run.results, QStringList{"failing-tool=true"});
     // Only the output line tells that the tool failed.
-    QVERIFY2(run.log.contains(
-                 "[TRACE] Probe: tool output: installer: usage: installer -pkg PACKAGE -target /"),
-             qPrintable(run.log.join('\n')));
+    QVERIFY2(
+        run.log.contains(
+            "[TRACE] Probe: tool output: installer: usage: installer -pkg PACKAGE -target /\\n"),
+        qPrintable(run.log.join('\n')));
     QCOMPARE(Events(mac), (QStringList{"request:grant", "launch:installer:0", "free:8"}));
 }
 

@@ -129,7 +129,7 @@ void TestPackageMacosInstall::signedPkg() {
     QVERIFY(!percents.isEmpty());
     QCOMPARE(percents.last(), 100);
     QCOMPARE(TraceSteps(mark), QStringList{"[TRACE] Installing: \"Tool 1.0\": start"});
-    QVERIFY(Sorvane::Test::LogMessagesSince(mark).contains(
+    QVERIFY(Sorvane::Test::LogPartsSince(mark).contains(
         "[TRACE] InstallPackage: install output: installer: Package name is Signed"));
     const QList<QStringList> launches = mac_.Launches("/usr/sbin/installer");
     QVERIFY(!launches.isEmpty());

@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "core/configuration.h"
 #include "core/global_holder.h"
@@ -150,6 +152,63 @@ private slots:
         bridge_->CheckPkgs();
         QVERIFY(Drain());
         QCOMPARE(log_->Events(), expected);
+    }
+
+    // A package step that throws: one ERROR line with the text, the package's row failed, the
+    // other packages still run and the batch completes with false.
+    void throwingPackageStep_data() {
+        QTest::addColumn<bool>("configure");
+        QTest::addColumn<QString>("thrower");
+        QTest::addColumn<QStringList>("expected");
+        const QString found = SignalLog::Status(kCsp, Status::kFound);
+        QTest::newRow("check, first package")
+            << false << kCsp
+            << QStringList{found, SignalLog::Status(kCsp, Status::kNotFound),
+                           SignalLog::Status(kCades, Status::kFound),
+                           SignalLog::Status(kRutokenDrivers, Status::kFound), "PkgsChecked false"};
+        QTest::newRow("check, last package")
+            << false << kRutokenDrivers
+            << QStringList{found, SignalLog::Status(kCades, Status::kFound),
+                           SignalLog::Status(kRutokenDrivers, Status::kFound),
+                           SignalLog::Status(kRutokenDrivers, Status::kNotFound),
+                           "PkgsChecked false"};
+        // Receipts alone give the provider no configuration tool: its configuration fails.
+        QTest::newRow("configuration, last package")
+            << true << kRutokenDrivers
+            << QStringList{SignalLog::Status(kCsp, Status::kConfigureFailed),
+                           SignalLog::Status(kCades, Status::kFound),
+                           SignalLog::Status(kRutokenDrivers, Status::kFound),
+                           SignalLog::Status(kRutokenDrivers, Status::kInstallFailed),
+                           "PkgsConfigured false"};
+    }
+    void throwingPackageStep() {
+        QFETCH(bool, configure);
+        QFETCH(QString, thrower);
+        QFETCH(QStringList, expected);
+        QVERIFY(world_.Install(kCspReceipts + kCadesReceipts + kRutokenDriversReceipts));
+        LoadConfiguration();
+        bridge_->SetPkgsType(InstallKitType::kCryptoProRutoken);
+        // The step's own report throws, on the worker, inside the step.
+        auto thrown = std::make_shared<std::atomic<bool>>(false);
+        QObject::connect(
+            bridge_.get(), &CoreConnector::PkgStatusUpdated, bridge_.get(),
+            [thrower, thrown](const QString& name, Status, int) {
+                if (name == thrower && !thrown->exchange(true)) {
+                    throw std::runtime_error("step broke: \"" + name.toStdString() + "\"");
+                }
+            },
+            Qt::DirectConnection);
+        const int mark = LogLines().size();
+        if (configure) {
+            bridge_->ConfigPkgs();
+        } else {
+            bridge_->CheckPkgs();
+        }
+        QVERIFY(Drain());
+        QCOMPARE(log_->Events(), expected);
+        const QString line = QString("[ERROR] %1: failed: step broke: \"%2\"")
+                                 .arg(configure ? "Configure" : "CheckPackage", thrower);
+        QCOMPARE(LogMessagesSince(mark).count(line), 1);
     }
 
     // Batches that cannot run: an empty kit posts nothing and reports nothing; without a

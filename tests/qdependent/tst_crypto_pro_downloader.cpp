@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(parts[2].second, QByteArray("Org & Co"));
         QCOMPARE(parts[3].second, QByteArray("  ivan@example.org"));
 
-        const QString logged = Sorvane::Test::LogMessagesSince(mark).join('\n');
+        const QString logged = Sorvane::Test::LogPartsSince(mark).join('\n');
         const QString expected = QString::fromUtf8(
             "[TRACE] OnCryptoProRequest:\n"
             "POST /products/downloads/log HTTP/1.1\n"
@@ -430,7 +430,7 @@ private slots:
         server_.SetResponse("/dist", reply);
         const int mark = Sorvane::Test::LogLines().size();
         QVERIFY(Download(DistRequest("logged.bin"), Answer));
-        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        const QStringList lines = Sorvane::Test::LogPartsSince(mark);
         const int at = lines.indexOf("[TRACE] OnCryptoProResponse:");
         QVERIFY2(at >= 0, qPrintable(lines.join('\n')));
         QCOMPARE(lines.value(at + 1), QString("HttpCode: 200"));

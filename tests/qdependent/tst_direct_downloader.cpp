@@ -4,7 +4,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "qdependent/direct_downloader.h"
 #include "tests/support/http_server.h"
@@ -329,6 +331,61 @@ private slots:
             QVERIFY2(lines.first().startsWith(error), qPrintable(lines.first()));
             QVERIFY(!QFileInfo::exists(file));
         }
+    }
+
+    // A disk that is full ends the download at the first failed write, with the system's
+    // reason, instead of reading the rest of a long (here slow) body.
+    void firstFailedWriteEndsTheDownload() {
+        const QString file = target_->filePath("slow.bin");
+        HttpResponse slow;
+        slow.body = Pattern(16 * 1024 * 1024);
+        slow.chunkSize = 64 * 1024;
+        slow.chunkDelayMs = 20;  // the whole body would take about five seconds
+        server_.SetResponse("/slow", slow);
+
+        struct rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 256 * 1024;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int mark = Sorvane::Test::LogLines().size();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const int result =
+            DirectDownloader().Download(server_.Url("/slow").toStdString(), file.toStdString(), {});
+        const qint64 took = elapsed.elapsed();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(result, 1);
+        QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+        QVERIFY(QDir(target_->path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+                 QStringList{"[ERROR] operator(): failed: unable write " + file + ": " +
+                             QString::fromLocal8Bit(std::strerror(EFBIG))});
+    }
+
+    // The request asks for the body as sent; one that comes gzip-encoded anyway is written
+    // as it came, not unpacked.
+    void encodedBodyWrittenAsSent() {
+        static const char kGzip[] =
+            "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xed\xc1\x01\x0d\x00\x00\x00\xc2\xa0"
+            "\x6c\xef\x5f\xca\x1e\x0e\x28\x00\x00\x00\xe0\xdd\x00\x40\x34\xa6\xfe\x00\x10"
+            "\x00\x00";  // 4096 times "A"
+        HttpResponse gzip;
+        gzip.body = QByteArray(kGzip, sizeof kGzip - 1);
+        gzip.headers = {{"Content-Encoding", "gzip"}};
+        server_.SetResponse("/gzip", gzip);
+        server_.ClearRequests();
+        const QString file = target_->filePath("gzip.bin");
+        QCOMPARE(
+            DirectDownloader().Download(server_.Url("/gzip").toStdString(), file.toStdString(), {}),
+            0);
+        QCOMPARE(ReadFile(file), gzip.body);
+        const auto requests = server_.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].headers.value("accept-encoding"), QByteArray("identity"));
     }
 
 private:

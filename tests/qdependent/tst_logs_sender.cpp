@@ -100,6 +100,18 @@ private slots:
         QVERIFY(Sorvane::Test::LogMessages().contains("[INFO] local only"));
     }
 
+    // A value with a line feed: one escaped line in the file and the same text in the upload.
+    void lineFeedEscapedInFileAndUpload() {
+        const int mark = Sorvane::Test::LogLines().size();
+        Logger::Log("cfg value: a\n[01 x 00:00:00:000 2026] [ERROR] forged", Level::kInfo, true);
+        QVERIFY(server_.WaitForRequests(1, 10000));
+        const QString escaped = "cfg value: a\\n[01 x 00:00:00:000 2026] [ERROR] forged";
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark), QStringList{"[INFO] " + escaped});
+        const QByteArray body = server_.Requests()[0].body;
+        QVERIFY(!body.contains('\n'));
+        QCOMPARE(RemoteText(QString::fromUtf8(body)), escaped);
+    }
+
     // Lines logged while the address is empty or sending is off are never sent: the marker
     // sent afterwards is the first request the server sees.
     void nothingSentWithoutAddressOrSender() {

@@ -146,7 +146,7 @@ private slots:
             QCOMPARE(requests[i].path, kPath.toUtf8() + "?session_id=run-0042");
         }
 
-        const QStringList log = Sorvane::Test::LogMessagesSince(mark_);
+        const QStringList log = Sorvane::Test::LogPartsSince(mark_);
         const QString url = server_.Url(kPath);
         const QStringList request = {
             "[TRACE] WebSignTester::StartTest: SendRequest:", "Method: \"POST\"",
@@ -207,7 +207,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.Count(), 1, 5000);
         QCOMPARE(results.Values(), std::vector<bool>{result});
         QCOMPARE(server_.RequestCount(), 2);
-        const QStringList log = Sorvane::Test::LogMessagesSince(mark_);
+        const QStringList log = Sorvane::Test::LogPartsSince(mark_);
         const QString line = "[TRACE] WebSignTester::CheckStatus: " + logged;
         QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
         tester.StopTest();
@@ -239,7 +239,7 @@ private slots:
         tester.StartTest(kPage, results.Callback());
         QCOMPARE(results.Values(), std::vector<bool>{false});
         QCOMPARE(results.LastThread(), std::this_thread::get_id());
-        const QStringList log = Sorvane::Test::LogMessagesSince(mark_);
+        const QStringList log = Sorvane::Test::LogPartsSince(mark_);
         QVERIFY2(log.contains("[ERROR] WebSignTester::StartTest: failed: " + logged),
                  qPrintable(log.join('\n')));
         QVERIFY(log.contains(status == 0 ? "HttpCode: unable"
@@ -330,7 +330,7 @@ private slots:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/plain"));
         std::unique_ptr<QNetworkReply> reply(
             SendRequest(method.toStdString(), request, "payload", true, "Prefix"));
-        const QStringList log = Sorvane::Test::LogMessagesSince(mark_);
+        const QStringList log = Sorvane::Test::LogPartsSince(mark_);
         if (sent.isEmpty()) {
             QVERIFY(!reply);
             QTest::qWait(100);
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(quiet);
         QVERIFY(Sorvane::Test::LogMessagesSince(mark_).isEmpty());
         std::unique_ptr<QNetworkReply> bare(SendRequest("get", request, {}, true, ""));
-        QCOMPARE(Sorvane::Test::LogMessagesSince(mark_),
+        QCOMPARE(Sorvane::Test::LogPartsSince(mark_),
                  QStringList({"[TRACE] SendRequest:", "Method: \"GET\"",
                               "Url: \"" + server_.Url("/echo") + "\""}));
     }
@@ -372,7 +372,7 @@ private slots:
         tester.StartTest(kPage, results.Callback());
         QTRY_COMPARE_WITH_TIMEOUT(results.Count(), 1, 5000);
         tester.StopTest();
-        const QStringList log = Sorvane::Test::LogMessagesSince(mark_);
+        const QStringList log = Sorvane::Test::LogPartsSince(mark_);
         QVERIFY(log.contains("Set-Cookie: ***"));
         QVERIFY(log.contains("Proxy-Authorization: ***"));
         QVERIFY(log.contains("X-Request-Id: abc"));

@@ -47,4 +47,12 @@ QStringList LogMessages() {
     return LogMessagesSince(0);
 }
 
+QStringList LogPartsSince(int mark) {
+    QStringList out;
+    for (const QString& message : LogMessagesSince(mark)) {
+        out << message.split(QStringLiteral("\\n"));
+    }
+    return out;
+}
+
 }  // namespace Sorvane::Test

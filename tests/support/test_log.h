@@ -20,4 +20,8 @@ QStringList LogMessages();
 // Messages logged since `mark` (a LogLines().size() taken earlier).
 QStringList LogMessagesSince(int mark);
 
+// Messages logged since `mark`, each cut at its escaped line feeds ("\\n"): the parts of a
+// multi-line text, which the log keeps on one line.
+QStringList LogPartsSince(int mark);
+
 }  // namespace Sorvane::Test
