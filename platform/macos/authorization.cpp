@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/logger.h"
+#include "core/package.h"
 #include "platform/macos/mac_path.h"
 
 namespace Sorvane::Platform {
@@ -28,8 +30,8 @@ constexpr char kAdminRight[] = "system.privilege.admin";
 
 // Once the engine reports configurations, a failed request is asked again once per
 // configuration, at its first privileged step.
-bool configurationsReported = false;
-bool mayAskAgain = false;
+std::atomic<bool> configurationsReported{false};
+std::atomic<bool> mayAskAgain{false};
 int requests = 0;
 
 void Log(const std::string& text, Core::Logger::Level level) {
@@ -247,3 +249,11 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
 }
 
 }  // namespace Sorvane::Platform
+
+namespace Sorvane::Core {
+
+void Package::ConfigurationStarts() {
+    Platform::Authorization::ConfigurationStarted();
+}
+
+}  // namespace Sorvane::Core
