@@ -50,6 +50,9 @@ public:
     Status Download(const ProgressCallback& progress, std::filesystem::path* outPath) const;
 
     static std::unique_ptr<Package> Create();  // defined by the platform layer
+    // A configuration the user started begins, before its first step; defined by the platform
+    // layer (a refused administrator request may then be asked again).
+    static void ConfigurationStarts();
 
 protected:
     bool mandatoryDelivery_ = true;

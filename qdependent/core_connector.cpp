@@ -94,6 +94,10 @@ void CoreConnector::CheckPkgs() {
 }
 
 void CoreConnector::ConfigPkgs() {
+    // On the worker, ahead of the configuration's steps.
+    PostForBridge(weak_from_this(), [](const std::shared_ptr<CoreConnector>&) {
+        Core::Package::ConfigurationStarts();
+    });
     StartBatch(Batch::kConfigure);
 }
 

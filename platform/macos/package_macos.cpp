@@ -1,6 +1,7 @@
 #include "platform/macos/package_macos.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 #include <QTextCodec>
@@ -39,6 +40,16 @@ constexpr char kApplications[] = "/Applications/";
 constexpr char kVolumes[] = "Volumes";
 constexpr char kInstallerTool[] = "/usr/sbin/installer";
 constexpr char kCpconfigTool[] = "/opt/cprocsp/sbin/cpconfig";
+constexpr char kPkgutilTool[] = "/usr/sbin/pkgutil";
+constexpr char kHdiutilTool[] = "/usr/bin/hdiutil";
+constexpr char kFindTool[] = "/usr/bin/find";
+constexpr char kCodesignTool[] = "/usr/bin/codesign";
+constexpr char kCpTool[] = "/bin/cp";
+constexpr char kMkdirTool[] = "/bin/mkdir";
+constexpr char kRmTool[] = "/bin/rm";
+// Only root can write below /Library, so a staged package cannot be changed between its
+// signature check and the installer.
+constexpr char kStagingFolder[] = "/Library/Application Support/Sorvane/Staging";
 
 void Log(const std::string& text, Level level) {
     Core::Logger::Log(text, level, true);
@@ -136,6 +147,32 @@ QString ToQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+QString Tool(const char* macPath) {
+    return QString::fromLatin1(macPath);
+}
+
+// What a failed tool said on its standard error, as one line; empty when it said nothing.
+std::string ToolSaid(const ToolRun& run) {
+    return run.errors.simplified().toStdString();
+}
+
+bool RunPrivileged(const char* tool, const std::vector<std::string>& arguments) {
+    return Authorization::RunWithAdminRights(tool, arguments, kInstallPackage, "staging output: ");
+}
+
+// Detaches what this step mounted at `mountPoint` (a host path) after a failure.
+void DetachAfterFailure(const QString& mountPoint, const std::string& shownMountPoint) {
+    if (!QFileInfo::exists(mountPoint)) {
+        return;
+    }
+    const ToolRun detach = RunTool(Tool(kHdiutilTool), {QStringLiteral("detach"), mountPoint});
+    if (!detach.Succeeded()) {
+        Log(std::string(kInstalling) + "hdiutil detach failed " + detach.ErrorAndCode() + " (" +
+                shownMountPoint + ")",
+            Level::kError);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -165,7 +202,7 @@ std::vector<std::string> Package::GetStrings(const char* key) const {
 
 Status Package::IsInstalled() const {
     Status result = Status::kNotFound;
-    const ToolRun list = RunTool(QStringLiteral("pkgutil"), {QStringLiteral("--pkgs")});
+    const ToolRun list = RunTool(Tool(kPkgutilTool), {QStringLiteral("--pkgs")});
     if (list.outcome == ToolRun::Outcome::kNotStarted) {
         Log(std::string(kDetection) + "Could not start pkgutil " + list.Error(), Level::kError);
         return result;
@@ -178,7 +215,16 @@ Status Package::IsInstalled() const {
     }
 
     const auto packages = additionally_.find("packages");
-    if (packages == additionally_.end()) {
+    // Blank identifiers are no identifiers: an empty one would match the list's last line.
+    QList<QByteArray> required;
+    if (packages != additionally_.end()) {
+        for (const QByteArray& id : QByteArray::fromStdString(packages->second).split(' ')) {
+            if (!id.isEmpty()) {
+                required << id;
+            }
+        }
+    }
+    if (required.isEmpty()) {
         Log(std::string(kDetection) + "packages not found in config", Level::kError);
         if (EndsInApp(pkgName_)) {
             searchApplication(result);
@@ -186,7 +232,6 @@ Status Package::IsInstalled() const {
         return result;
     }
 
-    const QList<QByteArray> required = QByteArray::fromStdString(packages->second).split(' ');
     qDebug() << "installed packages " << installed;
     qDebug() << "required packages" << required;
 
@@ -214,8 +259,8 @@ void Package::searchApplication(Status& result) const {
     }
     const QString applications = MacPath(QString::fromLatin1(kApplications));
     const ToolRun find =
-        RunTool(QStringLiteral("find"), {applications, QStringLiteral("-type"), QStringLiteral("d"),
-                                         QStringLiteral("-name"), QString::fromStdString(name)});
+        RunTool(Tool(kFindTool), {applications, QStringLiteral("-type"), QStringLiteral("d"),
+                                  QStringLiteral("-name"), QString::fromStdString(name)});
     if (find.outcome == ToolRun::Outcome::kNotStarted) {
         return;
     }
@@ -249,7 +294,7 @@ bool Package::checkMinimumRequiredVersion(const QByteArray& id) const {
         return false;
     }
     const ToolRun info =
-        RunTool(QStringLiteral("pkgutil"), {QStringLiteral("--info"), QString::fromUtf8(id)});
+        RunTool(Tool(kPkgutilTool), {QStringLiteral("--info"), QString::fromUtf8(id)});
     if (info.outcome == ToolRun::Outcome::kNotStarted) {
         Log(std::string(kVersionCheck) + "Could not start pkgutil --info " + idText +
                 " error: " + info.Error(),
@@ -323,44 +368,66 @@ Status Package::installFromImage(const std::filesystem::path& image) const {
         return Status::kInstallFailed;
     }
     const QString mountPoint = MacPath(ToQString(mountPoint_));
+    const std::string shown = mountPoint_.string();
 
     // Releases an image still mounted there, for instance from an earlier installation.
-    const ToolRun release =
-        RunTool(QStringLiteral("hdiutil"), {QStringLiteral("detach"), mountPoint});
+    const ToolRun release = RunTool(Tool(kHdiutilTool), {QStringLiteral("detach"), mountPoint});
     if (release.outcome == ToolRun::Outcome::kNotStarted ||
         release.outcome == ToolRun::Outcome::kTimedOut) {
         Log(std::string(kInstalling) + "hdiutil detach failed " + release.Error(), Level::kError);
     }
+    // Whatever still lies there is not the downloaded image: install nothing from it.
+    if (QFileInfo::exists(mountPoint) || QFileInfo(mountPoint).isSymLink()) {
+        Log(std::string(kInstalling) + "mount point " + shown +
+                " is still in use after the detach; nothing installed",
+            Level::kError);
+        return Status::kInstallFailed;
+    }
 
     const ToolRun mount =
-        RunTool(QStringLiteral("hdiutil"),
-                {QStringLiteral("mount"), QStringLiteral("-nobrowse"), ToQString(image)});
+        RunTool(Tool(kHdiutilTool), {QStringLiteral("attach"), QStringLiteral("-nobrowse"),
+                                     QStringLiteral("-mountpoint"), mountPoint, ToQString(image)});
     if (!mount.Succeeded()) {
         Log(std::string(kInstalling) + "hdiutil mount failed " + mount.ErrorAndCode(),
             Level::kError);
+        if (!ToolSaid(mount).empty()) {
+            Log(std::string(kInstalling) + "hdiutil said: " + ToolSaid(mount), Level::kError);
+        }
+        DetachAfterFailure(mountPoint, shown);
         return Status::kInstallFailed;
     }
 
     const QString inner = MacPath(ToQString(mountPoint_ / pkgName_));
     if (EndsInApp(pkgName_)) {
-        const ToolRun copy =
-            RunTool(QStringLiteral("cp"),
-                    {QStringLiteral("-R"), inner, MacPath(QString::fromLatin1(kApplications))});
+        // Code from the image reaches /Applications only with an intact signature.
+        const ToolRun verify =
+            RunTool(Tool(kCodesignTool), {QStringLiteral("--verify"), QStringLiteral("--deep"),
+                                          QStringLiteral("--strict"), inner});
+        if (!verify.Succeeded()) {
+            Log(std::string(kInstalling) + "code signature of " + pkgName_.string() +
+                    " is not valid, not copied: " + verify.ErrorAndCode() + " " + ToolSaid(verify),
+                Level::kError);
+            DetachAfterFailure(mountPoint, shown);
+            return Status::kInstallFailed;
+        }
+        const ToolRun copy = RunTool(Tool(kCpTool), {QStringLiteral("-R"), inner,
+                                                     MacPath(QString::fromLatin1(kApplications))});
         if (copy.Succeeded()) {
             return Status::kSuccess;
         }
         Log(std::string(kInstalling) + "cp app to /Applications/ failed" + " " +
                 copy.ErrorAndCode(),
             Level::kError);
+        DetachAfterFailure(mountPoint, shown);
         return Status::kInstallFailed;
     }
 
     if (!installPackage(inner) || !installedAfterInstaller()) {
         Log(std::string(kInstalling) + "install package failed", Level::kError);
+        DetachAfterFailure(mountPoint, shown);
         return Status::kInstallFailed;
     }
-    const ToolRun detach =
-        RunTool(QStringLiteral("hdiutil"), {QStringLiteral("detach"), mountPoint});
+    const ToolRun detach = RunTool(Tool(kHdiutilTool), {QStringLiteral("detach"), mountPoint});
     if (!detach.Succeeded()) {
         Log(std::string(kInstalling) + "hdiutil detach failed " + detach.ErrorAndCode(),
             Level::kError);
@@ -369,8 +436,8 @@ Status Package::installFromImage(const std::filesystem::path& image) const {
     return Status::kSuccess;
 }
 
-// The installer's exit code is not available, so a package with detection data is detected
-// again before it counts as installed.
+// A package with detection data is detected again before it counts as installed: an installer
+// that exits with 0 may still have put other receipts in place.
 bool Package::installedAfterInstaller() const {
     const bool detectable = additionally_.count("packages") != 0 || EndsInApp(pkgName_);
     return !detectable || IsInstalled() == Status::kSuccess;
@@ -387,9 +454,36 @@ bool Package::installPackage(const QString& path) const {
             Level::kError);
         return false;
     }
+    // What is checked is what runs: a copy only root can change is both checked and installed.
+    const QString staged = MacPath(QString::fromLatin1(kStagingFolder) + QLatin1Char('/') +
+                                   QString::fromStdString(name));
+    const std::string stagedText = staged.toStdString();
+    const std::string failed =
+        std::string(kInstallPackage) + "could not copy " + name + " to the staging folder";
+    if (name.empty() || name == "." || name == ".." ||
+        !RunPrivileged(kMkdirTool, {"-p", "-m", "755",
+                                    MacPath(QString::fromLatin1(kStagingFolder)).toStdString()})) {
+        Log(failed, Level::kError);
+        return false;
+    }
+    if (!RunPrivileged(kRmTool, {"-rf", stagedText}) ||
+        !RunPrivileged(kCpTool, {"-R", path.toStdString(), stagedText})) {
+        Log(failed, Level::kError);
+        RunPrivileged(kRmTool, {"-rf", stagedText});
+        return false;
+    }
+    const bool installed = installStaged(staged, name);
+    if (!RunPrivileged(kRmTool, {"-rf", stagedText})) {
+        Log(std::string(kInstallPackage) + "could not remove the staged copy of " + name,
+            Level::kError);
+    }
+    return installed;
+}
+
+bool Package::installStaged(const QString& staged, const std::string& name) const {
     // Downloaded code runs as the superuser only when a trusted signer stands behind it.
     const ToolRun check =
-        RunTool(QStringLiteral("pkgutil"), {QStringLiteral("--check-signature"), path});
+        RunTool(Tool(kPkgutilTool), {QStringLiteral("--check-signature"), staged});
     if (check.outcome == ToolRun::Outcome::kNotStarted ||
         check.outcome == ToolRun::Outcome::kTimedOut) {
         Log(std::string(kInstallPackage) + "could not check the signature of " + name + ": " +
@@ -404,7 +498,7 @@ bool Package::installPackage(const QString& path) const {
         return false;
     }
     return Authorization::RunWithAdminRights(
-        kInstallerTool, {"-pkg", path.toStdString(), "-target", MacPath("/").toStdString()},
+        kInstallerTool, {"-pkg", staged.toStdString(), "-target", MacPath("/").toStdString()},
         kInstallPackage, "install output: ");
 }
 

@@ -26,13 +26,15 @@ public:
     bool checkMinimumRequiredVersion(const QByteArray& id) const;
     // The entry `key` of additionally_ split at blanks, empty pieces dropped.
     std::vector<std::string> GetStrings(const char* key) const;
-    // Runs the system installer on `path` with administrator rights, after its signature check.
+    // Copies `path` into the staging folder with administrator rights, checks the copy's
+    // signature and runs the system installer on it; the copy is removed afterwards.
     bool installPackage(const QString& path) const;
 
 private:
     void searchApplication(Core::Status& result) const;
     Core::Status installFromImage(const std::filesystem::path& image) const;
     bool installedAfterInstaller() const;
+    bool installStaged(const QString& staged, const std::string& name) const;
 };
 
 // The runs between separators, in order, without the empty ones.

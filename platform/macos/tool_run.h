@@ -20,6 +20,7 @@ struct ToolRun {
     Outcome outcome = Outcome::kNotStarted;
     QByteArray output;  // standard output of a tool that finished; used only after a success
                         // except for the answer of a refused signature check
+    QByteArray errors;  // standard error of a tool that finished, for failure lines
     QString error;      // the process's error description
     int exitCode = 0;
 
@@ -30,7 +31,9 @@ struct ToolRun {
     std::string ErrorAndCode() const;
 };
 
-// Runs `program` (a bare name is looked up in PATH) and waits for it. Standard error is never read.
-ToolRun RunTool(const QString& program, const QStringList& arguments);
+// Runs the tool at the absolute macOS path `tool` (mapped through MacPath, never looked up in
+// PATH) and waits for it. Its standard input is closed, so a tool that asks a question fails
+// at once instead of waiting for an answer.
+ToolRun RunTool(const QString& tool, const QStringList& arguments);
 
 }  // namespace Sorvane::Platform

@@ -1,6 +1,6 @@
 // The administrator's answer "cancel", through the real window: a process of its own, since
-// the authorization is asked for once per process and after a cancelled request no privileged
-// step of that process runs any more.
+// the authorization lasts a process. After a cancelled request no privileged step of that
+// configuration asks again; the next configuration the user starts does.
 #include "tests/branch/workflow_main.h"
 
 using namespace Sorvane;
@@ -17,7 +17,7 @@ private slots:
         const QString rtDrivers = QStringLiteral("Драйверы Рутокен");
         Mac mac;
         QVERIFY(mac.Ok());
-        QVERIFY(mac.SetAnswers({QStringLiteral("cancel")}));
+        QVERIFY(mac.SetAnswers({QStringLiteral("cancel"), QStringLiteral("grant")}));
         auto window = OpenWindow();
         View view(window.get());
         view.SelectKit(Kit::kCryptoProRutoken);
@@ -37,6 +37,20 @@ private slots:
                                   QStringLiteral("Не удалось установить Корневые сертификаты"),
                                   30000);
         QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
+
+        // "Изменить", the same kit again: this configuration asks again, and is granted.
+        view.ClickChangeKit();
+        QTRY_VERIFY_WITH_TIMEOUT(view.KitChoiceShown(), 30000);
+        view.SelectKit(Kit::kCryptoProRutoken);
+        view.Click("startCheckingButton");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            view.InfoText(), QStringLiteral("Компьютер готов к настройке рабочего места"), 60000);
+        view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(view.Shown("finishConfigureButton"), 120000);
+        QCOMPARE(view.InfoText(), FinalText(Kit::kCryptoProRutoken));
+        for (const QString& pkg : {csp, cades, rtDrivers})
+            QVERIFY2(mac.Receipts().contains(ReceiptOf(pkg)), qPrintable(pkg));
+        QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) >= 0);
     }
 };
 

@@ -5,6 +5,7 @@
 //   configure     Configure of that package (trusted sites "b a a")
 //   status        Authorization::getAdminRightsStatus()
 //   ref           whether Authorization::getAdminRightsRef() is null
+//   configuration Authorization::ConfigurationStarted(), as the engine reports a new one
 //   failing-tool  a privileged tool that exits with an error
 #include <QCoreApplication>
 #include <QStringList>
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         } else if (step == QLatin1String("ref")) {
             Print(QStringLiteral("ref=") +
                   (Sorvane::Platform::Authorization::getAdminRightsRef() ? "set" : "null"));
+        } else if (step == QLatin1String("configuration")) {
+            Sorvane::Platform::Authorization::ConfigurationStarted();
         } else if (step == QLatin1String("failing-tool")) {
             const bool run = Sorvane::Platform::Authorization::RunWithAdminRights(
                 "/usr/sbin/installer", {"-pkg"}, "Probe: ", "tool output: ");

@@ -98,6 +98,28 @@ bool MacFixture::RemoveTool(const QString& name) const {
     return QFile::remove(wrappers_ + QLatin1Char('/') + name);
 }
 
+QString MacFixture::ToolPath(const QString& tool) {
+    static const QStringList kSbin{QStringLiteral("pkgutil"), QStringLiteral("installer")};
+    static const QStringList kBin{QStringLiteral("cp"), QStringLiteral("mkdir"),
+                                  QStringLiteral("rm")};
+    if (kSbin.contains(tool)) {
+        return QStringLiteral("usr/sbin/") + tool;
+    }
+    return (kBin.contains(tool) ? QStringLiteral("bin/") : QStringLiteral("usr/bin/")) + tool;
+}
+
+bool MacFixture::ReplaceTool(const QString& relative, const QByteArray& script) const {
+    QFile::remove(At(relative));
+    QFile file(At(relative));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(script) != script.size()) {
+        return false;
+    }
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner);
+}
+
 QList<QJsonObject> MacFixture::AuthorizationRecord() const {
     QList<QJsonObject> events;
     QFile file(At(QStringLiteral("var/db/standin/authorization/record.jsonl")));

@@ -29,9 +29,13 @@ public:
 
     // Runs the fixture tool; false (with the tool's error in the test output) when it fails.
     bool Fixture(const QStringList& arguments, QString* output = nullptr) const;
-    // Puts a shell script named `name` first in PATH.
+    // Puts a shell script named `name` first in PATH (the macOS layer must never run it).
     bool AddTool(const QString& name, const QByteArray& script) const;
     bool RemoveTool(const QString& name) const;
+    // Replaces the Mac's own tool at `relative` ("usr/sbin/pkgutil") by a shell script.
+    bool ReplaceTool(const QString& relative, const QByteArray& script) const;
+    // The Mac's tools' folder of `tool` ("usr/sbin/pkgutil" for "pkgutil").
+    static QString ToolPath(const QString& tool);
     // Authorization Services events so far, in order.
     QList<QJsonObject> AuthorizationRecord() const;
     // Launch events of a tool (the Mac path ending in `tool`).

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct Launch {
     OSStatus status = -1;
     bool gotPipe = false;
     QByteArray output;
+    int exitCode = -1;  // of the tool, collected with wait() after the pipe ended
 };
 
 // Runs a tool with administrator rights the way the macOS layer does: the output is read
@@ -76,6 +78,11 @@ inline Launch Execute(AuthorizationRef ref, const QString& tool, const QStringLi
         launch.output = file.readAll();
         file.close();
         fclose(pipe);
+    }
+    int exit = 0;
+    if (launch.status == errAuthorizationSuccess && ::waitpid(-1, &exit, 0) > 0 &&
+        WIFEXITED(exit)) {
+        launch.exitCode = WEXITSTATUS(exit);
     }
     return launch;
 }

@@ -30,7 +30,8 @@ private slots:
     void grantedOnceForTheRun();
     void cancelledThenAskedAgain();
     void refusedIsNeverFreed();
-    void failingToolCountsAsRun();
+    void failingToolFails();
+    void askedAgainOncePerConfiguration();
 
 private:
     ProbeRun Probe(const QStringList& steps) const;
@@ -105,8 +106,10 @@ void TestAuthorizationMacos::grantedOnceForTheRun() {
     const ProbeRun run = Probe({"install", server_.Url("/csp.pkg"), "configure", "status"});
     QCOMPARE(run.results, (QStringList{"install=0", "configure=0", "status=0"}));
     // Asked once; the right is given up at exit.
+    // The package is staged, installed from the staged copy and the copy removed.
     QCOMPARE(Events(mac),
-             (QStringList{"request:grant", "launch:installer:0", "launch:cpconfig:0", "free:8"}));
+             (QStringList{"request:grant", "launch:mkdir:0", "launch:rm:0", "launch:cp:0",
+                          "launch:installer:0", "launch:rm:0", "launch:cpconfig:0", "free:8"}));
     QCOMPARE(mac.Launches("/opt/cprocsp/sbin/cpconfig").value(0),
              (QStringList{"-ini", "\\config\\cades\\trustedsites", "-add", "multistring",
                           "TrustedSites", "https://a.example", "https://b.example"}));
@@ -124,11 +127,14 @@ void TestAuthorizationMacos::cancelledThenAskedAgain() {
     QCOMPARE(run.results, (QStringList{"install=2", "ref=null", "configure=4", "configure=0"}));
     // The cancelled request is not repeated by the installation nor by the first status query;
     // the second query asks again.
-    QCOMPARE(Events(mac), (QStringList{"request:cancel", "launch:installer:-60002", "request:grant",
+    QCOMPARE(Events(mac), (QStringList{"request:cancel", "launch:mkdir:-60002", "request:grant",
                                        "launch:cpconfig:0", "free:8"}));
     const QStringList expected{
         "[TRACE] Authorization: Couldn't Authenticate: -60006",
+        "[WARN] Authorization: the user cancelled the administrator password request, status "
+        "-60006",
         "[ERROR] InstallPackage: Authorization error: -60002",
+        "[ERROR] InstallPackage: could not copy csp.pkg to the staging folder",
         "[ERROR] Installing: install package failed",
         "[ERROR] CryptoProPlugAddTrustedSites: Authorization error: -60006",
         "[TRACE] Configuring: \"CSP\": unsuccessful",
@@ -152,17 +158,42 @@ void TestAuthorizationMacos::refusedIsNeverFreed() {
     QCOMPARE(Events(mac), (QStringList{"request:deny", "request:deny"}));
 }
 
-void TestAuthorizationMacos::failingToolCountsAsRun() {
+void TestAuthorizationMacos::failingToolFails() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant"}));
     const ProbeRun run = Probe({"failing-tool"});
-    QCOMPARE(run.results, QStringList{"failing-tool=true"});
-    // Only the output line tells that the tool failed.
-    QVERIFY2(
-        run.log.contains(
-            "[TRACE] Probe: tool output: installer: usage: installer -pkg PACKAGE -target /\\n"),
-        qPrintable(run.log.join('\n')));
+    QCOMPARE(run.results, QStringList{"failing-tool=false"});
+    // The pipe carries standard output only: the usage text on standard error is not there,
+    // the exit status is.
+    QCOMPARE(run.log,
+             (QStringList{"[TRACE] Probe: tool output: ",
+                          "[ERROR] Probe: tool /usr/sbin/installer exited with status 1"}));
     QCOMPARE(Events(mac), (QStringList{"request:grant", "launch:installer:0", "free:8"}));
+}
+
+// A refused or cancelled request is asked again at the first privileged step of the next
+// configuration, and never a second time within one.
+void TestAuthorizationMacos::askedAgainOncePerConfiguration() {
+    MacFixture mac;
+    QVERIFY(PrepareMac(mac, {"cancel", "deny", "grant"}));
+    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
+    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
+    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+
+    const QString pkg = server_.Url("/csp.pkg");
+    const ProbeRun run =
+        Probe({"configuration", "install", pkg, "configure", "status", "configuration", "install",
+               pkg, "configure", "configuration", "configure", "status"});
+    QCOMPARE(run.results, (QStringList{"install=2", "configure=4", "status=-60006", "install=2",
+                                       "configure=4", "configure=0", "status=0"}));
+    QCOMPARE(Events(mac),
+             (QStringList{"request:cancel", "launch:mkdir:-60002", "request:deny",
+                          "launch:mkdir:-60002", "request:grant", "launch:cpconfig:0", "free:8"}));
+    QCOMPARE(run.log.filter("[WARN] Authorization: "),
+             (QStringList{"[WARN] Authorization: the user cancelled the administrator password "
+                          "request, status -60006",
+                          "[WARN] Authorization: the administrator password request was refused, "
+                          "status -60005"}));
 }
 
 QTEST_GUILESS_MAIN(TestAuthorizationMacos)

@@ -229,7 +229,9 @@ private slots:
                              "SecTrustSettingsSetTrustSettings: refused")
                      .size(),
                  1);
-        QVERIFY(!lines.filter("[ERROR] SystemManager::AddCert: certificate not found").isEmpty());
+        QVERIFY2(lines.contains(
+                     "[ERROR] SystemManager::AddCert: tool /usr/bin/security exited with status 1"),
+                 qPrintable(lines.join('\n')));
     }
 
     // The tool adds the certificate and then the trust prompt is refused: the certificate is

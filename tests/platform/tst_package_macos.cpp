@@ -49,6 +49,8 @@ private slots:
     void versionLine();
     void toolFailures_data();
     void toolFailures();
+    void toolsNeverFromPath_data();
+    void toolsNeverFromPath();
 
     void split_data();
     void split();
@@ -124,11 +126,23 @@ void TestPackageMacos::detection_data() {
         << ""
         << "Tool.app" << QStringList{"Tool.app", "Vendor/Tool.app"} << Status::kNotFound
         << QStringList{"[INFO] Detection: package org.a not installed", mismatch};
-    // The empty identifier between two blanks matches the empty last line of the receipt list.
+    // Blank pieces are no identifiers: they never match the empty last line of the receipt list.
     QTest::newRow("two blanks in a row")
         << QStringList{"org.a=1.0", "org.b=1.0"} << "org.a  org.b"
         << ""
         << "Tool.pkg" << QStringList() << Status::kSuccess << QStringList();
+    QTest::newRow("blanks only") << QStringList{"org.a=1.0"} << "   "
+                                 << ""
+                                 << "Tool.pkg" << QStringList() << Status::kNotFound
+                                 << QStringList{noEntry};
+    QTest::newRow("empty entry") << QStringList{"org.a=1.0"} << ""
+                                 << ""
+                                 << "Tool.pkg" << QStringList() << Status::kNotFound
+                                 << QStringList{noEntry};
+    QTest::newRow("blanks only, bundle in Applications")
+        << QStringList() << "  "
+        << ""
+        << "Tool.app" << QStringList{"Tool.app"} << Status::kSuccess << QStringList{noEntry, found};
     QTest::newRow("version below the minimum")
         << QStringList{"org.a=1.4.9"} << "org.a"
         << "1.5"
@@ -261,9 +275,9 @@ void TestPackageMacos::versionLine() {
     QVERIFY(infoFile.open(QIODevice::WriteOnly));
     infoFile.write(info);
     infoFile.close();
-    QVERIFY(mac.AddTool("pkgutil",
-                        "#!/bin/sh\n[ \"$1\" = --info ] && [ \"$2\" = org.v ] && exec cat '" +
-                            infoFile.fileName().toUtf8() + "'\nexit 9\n"));
+    QVERIFY(mac.ReplaceTool("usr/sbin/pkgutil",
+                            "#!/bin/sh\n[ \"$1\" = --info ] && [ \"$2\" = org.v ] && exec cat '" +
+                                infoFile.fileName().toUtf8() + "'\nexit 9\n"));
 
     const auto package = MakePackage("org.v", "1.5", "Tool.pkg");
     auto* macPackage = dynamic_cast<Sorvane::Platform::Package*>(package.get());
@@ -346,18 +360,36 @@ void TestPackageMacos::toolFailures() {
     QVERIFY(mac.Create());
     QVERIFY(QDir().mkpath(mac.At("Applications/Tool.app")));
     if (script.isEmpty()) {
-        QVERIFY(QFile::remove(mac.At("usr/sbin/" + tool)) ||
-                QFile::remove(mac.At("usr/bin/" + tool)));
-        // Nothing of the host may stand in for the removed tool.
-        qputenv("PATH", (mac.At("usr/bin") + ":" + mac.At("usr/sbin")).toUtf8());
+        // The host's tool of that name stays on PATH: it must not stand in.
+        QVERIFY(QFile::remove(mac.At(MacFixture::ToolPath(tool))));
     } else {
-        QVERIFY(mac.AddTool(tool, script));
+        QVERIFY(mac.ReplaceTool(MacFixture::ToolPath(tool), script));
     }
 
     const auto package = MakePackage(packages, minimum, "Tool.app");
     const int mark = Sorvane::Test::LogLines().size();
     QCOMPARE(package->IsInstalled(), expected);
     QCOMPARE(Sorvane::Test::LogMessagesSince(mark), lines);
+}
+
+void TestPackageMacos::toolsNeverFromPath_data() {
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("pkgutil") << "pkgutil";
+    QTest::newRow("find") << "find";
+}
+
+// A tool of the same name earlier on PATH would answer for the Mac's own.
+void TestPackageMacos::toolsNeverFromPath() {
+    QFETCH(QString, tool);
+    MacFixture mac;
+    QVERIFY(mac.Create());
+    const QString marker = mac.Scratch("ran");
+    QVERIFY(mac.AddTool(tool, "#!/bin/sh\ntouch '" + marker.toUtf8() +
+                                  "'\necho org.tool\necho /Applications//Tool.app\n"));
+
+    const auto package = MakePackage("org.tool", "", "Tool.app");
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+    QVERIFY(!QFileInfo::exists(marker));
 }
 
 void TestPackageMacos::split_data() {

@@ -110,11 +110,15 @@ private slots:
         QCOMPARE(found.status, errAuthorizationSuccess);
         QCOMPARE(found.output, (apps + QStringLiteral("/My Tool.app\n")).toUtf8());
 
-        // A tool that starts and then fails is a successful launch; its errors arrive on the pipe.
+        // A tool that starts and then fails is a successful launch: the pipe carries only its
+        // standard output (its errors go elsewhere, as on a Mac), and the caller collects its
+        // exit status as the child's.
         const Launch failing =
             Execute(ref, mac.Path("usr/bin/security"), {"add-trusted-cert", "-d", ""});
         QCOMPARE(failing.status, errAuthorizationSuccess);
-        QVERIFY2(failing.output.startsWith("security: "), failing.output.constData());
+        QCOMPARE(failing.output, QByteArray());
+        QCOMPARE(failing.exitCode, 1);
+        QCOMPARE(found.exitCode, 0);
 
         // The privileged tools see that they run with rights.
         const Launch sites = Execute(ref, mac.Path("usr/sbin/installer"),

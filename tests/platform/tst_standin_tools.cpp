@@ -232,6 +232,46 @@ private slots:
                  QStringList());
     }
 
+    // "-mountpoint": there or nowhere; a licence is answered on standard input or refused.
+    void hdiutilMountsWhereItIsTold() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString app = mac.Scratch("Tool.app");
+        SORVANE_FIXTURE({"app", app});
+        const QString image = mac.Scratch("Tool.dmg");
+        SORVANE_FIXTURE({"dmg", image, "--volume", "Other Name", "--add", "Tool.app=" + app});
+        const QString here = mac.Path("Volumes/Here");
+
+        Run mounted =
+            mac.Tool("usr/bin/hdiutil", {"attach", "-nobrowse", "-mountpoint", here, image});
+        QCOMPARE(mounted.code, 0);
+        QVERIFY(mounted.out.contains(here.toUtf8()));
+        QVERIFY(QFileInfo::exists(here + "/Tool.app"));
+        Run busy = mac.Tool("usr/bin/hdiutil", {"attach", "-mountpoint", here, image});
+        QVERIFY(busy.code != 0);
+        QVERIFY2(busy.err.contains("Resource busy"), busy.err.constData());
+        QVERIFY(mac.Tool("usr/bin/hdiutil",
+                         {"attach", "-mountpoint", mac.Path("Applications/X"), image})
+                    .code != 0);
+        QCOMPARE(QDir(mac.Path("Volumes")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Here"});
+        QCOMPARE(mac.Tool("usr/bin/hdiutil", {"detach", here}).code, 0);
+
+        const QString licensed = mac.Scratch("Licensed.dmg");
+        SORVANE_FIXTURE(
+            {"dmg", licensed, "--volume", "Licensed", "--licence", "--add", "Tool.app=" + app});
+        for (const QByteArray& answer : {QByteArray(), QByteArray("N\n"), QByteArray("Y\n")}) {
+            QProcess attach;
+            attach.setProcessEnvironment(mac.Environment());
+            attach.start(mac.Path("usr/bin/hdiutil"), {"attach", "-mountpoint", here, licensed});
+            attach.write(answer);
+            attach.closeWriteChannel();
+            QVERIFY(attach.waitForFinished(10000));
+            QCOMPARE(attach.exitCode(), answer.startsWith('Y') ? 0 : 1);
+            QCOMPARE(QFileInfo::exists(here + "/Tool.app"), answer.startsWith('Y'));
+        }
+    }
+
     void findPrintsLikeTheMac_data() {
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("name");

@@ -386,6 +386,27 @@ private slots:
                  Kit1Reports(Status::kFound, Status::kFound, Status::kFound, "PkgsChecked true"));
     }
 
+    // A privileged installer that never finishes: at the (shortened) time limit its step fails
+    // and the configuration batch still completes.
+    void hangingInstallerEndsTheConfiguration() {
+        QVERIFY(world_.Install(kRutokenPluginReceipts));
+        QCOMPARE(Sorvane::Tests::Fixture({"hang-tool", world_.Mac().Root(), "installer", "*"}).code,
+                 0);
+        LoadConfiguration();
+        bridge_->SetPkgsType(InstallKitType::kRutokenFull);
+        qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "1000");
+        bridge_->ConfigPkgs();
+        const bool drained = Drain(30000);
+        qunsetenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS");
+        QVERIFY(drained);
+        const QStringList events = log_->Events();
+        QVERIFY2(events.contains(SignalLog::Status(kRutokenDrivers, Status::kInstallFailed)),
+                 qPrintable(events.join('\n')));
+        // The drivers are not mandatory: the batch completes, and only their row failed.
+        QCOMPARE(events.last(), QString("PkgsConfigured true"));
+        QVERIFY(world_.Mac().Tool("usr/sbin/pkgutil", {"--info", "ru.rutoken.drivers"}).code != 0);
+    }
+
     // A root certificate that cannot be downloaded fails the root-certificate task, which
     // reports after the configuration batch it was posted behind; the others are still added.
     void rootCertificatesAfterConfiguration() {

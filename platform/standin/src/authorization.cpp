@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -65,7 +64,8 @@ bool IsRunnableTool(const QString& root, const char* tool) {
     return info.isAbsolute() && info.isFile() && info.isExecutable() && IsInside(root, path);
 }
 
-// Starts the tool with its output and errors on one pipe; -1 when it could not be started.
+// Starts the tool as a child of the caller with its standard output on the pipe (standard error
+// stays the caller's, as on a Mac); -1 when it could not be started.
 pid_t Spawn(const QString& root, const char* tool, char* const* arguments, int* readEnd) {
     std::vector<std::string> strings{tool};
     for (char* const* a = arguments; a && *a; ++a) {
@@ -111,7 +111,6 @@ pid_t Spawn(const QString& root, const char* tool, char* const* arguments, int* 
             ::dup2(devNull, 0);
         }
         ::dup2(output[1], 1);
-        ::dup2(output[1], 2);
         ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         (void)!::write(failure[1], &error, sizeof error);
@@ -229,8 +228,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     if (status != errAuthorizationSuccess) {
         return status;
     }
-    // The tool is reaped when it ends; its exit code is not reported, as on a Mac.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    // As on a Mac the tool is the caller's child and no pid is handed out: the caller collects
+    // its exit status with wait() once the pipe has ended.
     if (communicationsPipe) {
         *communicationsPipe = ::fdopen(readEnd, "r");
         if (*communicationsPipe == nullptr) {

@@ -45,6 +45,10 @@ bool ReadDiskImage(const QString& path, DiskImage* image, QString* error) {
         return Fail(error, QStringLiteral("unsafe volume name"));
     }
     at = end + 1;
+    if (bytes.mid(at, 8) == "licence\n") {
+        image->licence = true;
+        at += 8;
+    }
     if (bytes.mid(at, 5) != "tree\n") {
         return Fail(error, QStringLiteral("image not recognized"));
     }
@@ -55,8 +59,9 @@ bool ReadDiskImage(const QString& path, DiskImage* image, QString* error) {
     return at == bytes.size() || Fail(error, QStringLiteral("trailing bytes in image"));
 }
 
-QByteArray BuildDiskImage(const QString& volume, const QByteArray& tree) {
-    return QByteArray(kMagic) + "volume " + volume.toUtf8() + "\ntree\n" + tree;
+QByteArray BuildDiskImage(const QString& volume, const QByteArray& tree, bool licence) {
+    return QByteArray(kMagic) + "volume " + volume.toUtf8() + (licence ? "\nlicence" : "") +
+           "\ntree\n" + tree;
 }
 
 std::vector<Mount> LoadMounts(const QString& root) {

@@ -1,6 +1,8 @@
 // pkgutil of the simulated Mac: --pkgs, --info ID, --check-signature PATH.
+#include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/standin/package_file.h"
@@ -38,6 +40,24 @@ int CheckSignature(const QString& path) {
     return 0;
 }
 
+// Test hook: var/db/standin/pkgutil/after-check names a SOURCE and a TARGET file (one a line);
+// right after the next signature check SOURCE is copied over TARGET and the hook is removed,
+// as a process racing the check would do.
+void AfterCheck(const QString& root) {
+    const QString hook = root + QStringLiteral("/var/db/standin/pkgutil/after-check");
+    QFile file(hook);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    QFile::remove(hook);
+    if (lines.size() >= 2 && !lines[0].isEmpty() && !lines[1].isEmpty()) {
+        QFile::remove(lines[1]);
+        QFile::copy(lines[0], lines[1]);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +70,10 @@ int main(int argc, char** argv) {
         return Fail(kTool, QStringLiteral("not inside a simulated Mac"));
     }
     if (args.size() == 2 && args[0] == QLatin1String("--check-signature")) {
-        return CheckSignature(args[1]);
+        const int code = CheckSignature(args[1]);
+        std::fflush(stdout);
+        AfterCheck(root);
+        return code;
     }
     std::vector<Receipt> receipts;
     if (!LoadReceipts(root, &receipts)) {

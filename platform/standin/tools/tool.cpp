@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/standin/sysroot.h"
 
@@ -39,8 +41,11 @@ int Fail(const char* tool, const QString& message) {
     return 1;
 }
 
-bool FailureInjected(const QString& root, const char* tool, const QStringList& args) {
-    QFile file(root + QStringLiteral("/var/db/standin/fail/") + QLatin1String(tool));
+namespace {
+
+bool Listed(const QString& root, const char* kind, const char* tool, const QStringList& args) {
+    QFile file(root + QStringLiteral("/var/db/standin/") + QLatin1String(kind) + QLatin1Char('/') +
+               QLatin1String(tool));
     if (root.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         return false;
     }
@@ -51,6 +56,24 @@ bool FailureInjected(const QString& root, const char* tool, const QStringList& a
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool FailureInjected(const QString& root, const char* tool, const QStringList& args) {
+    if (Listed(root, "hang", tool, args)) {
+        // A tool that never finishes but keeps reporting progress, like a stuck installer; it
+        // ends when its output is closed (SIGPIPE), or after two minutes as a failure.
+        for (int i = 0; i < 1200; ++i) {
+            Out(QLatin1String(tool) + QStringLiteral(": working"));
+            if (std::fflush(stdout) != 0) {
+                break;  // the output was closed (SIGPIPE may be ignored)
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+    return Listed(root, "fail", tool, args);
 }
 
 }  // namespace Sorvane::Standin

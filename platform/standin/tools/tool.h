@@ -16,7 +16,8 @@ void Out(const QString& line);
 // Prints "<tool>: <message>" to standard error and returns the exit code 1.
 int Fail(const char* tool, const QString& message);
 // Whether the simulated Mac makes this run fail: var/db/standin/fail/<tool> lists first
-// arguments ("--info", "detach", ...) or "*" for every run.
+// arguments ("--info", "detach", ...) or "*" for every run. A run listed the same way in
+// var/db/standin/hang/<tool> prints progress lines until its output is closed.
 bool FailureInjected(const QString& root, const char* tool, const QStringList& args);
 
 }  // namespace Sorvane::Standin

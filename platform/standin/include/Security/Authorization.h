@@ -61,7 +61,8 @@ OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags fl
 
 // Starts the tool (an absolute path inside the simulated Mac) with the arguments (ending in a
 // null entry). `communicationsPipe`, when not null, receives a stream carrying the tool's
-// standard output and standard error; the tool is reaped once it ends.
+// standard output only. The tool is a child of the caller, which collects its exit status with
+// wait() after the pipe ends.
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
                                             AuthorizationFlags options, char* const* arguments,
                                             FILE** communicationsPipe);

@@ -1,0 +1,131 @@
+#include "platform/standin/bundle_signature.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <memory>
+
+#include "platform/standin/sysroot.h"
+#include "platform/standin/x509_file.h"
+
+namespace Sorvane::Standin {
+
+namespace {
+
+constexpr char kSignatureFolder[] = "Contents/_CodeSignature";
+constexpr char kSignatureFile[] = "Contents/_CodeSignature/sorvane-signature";
+constexpr char kMagic[] = "sorvane-codesign 1";
+
+struct MdFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+bool Fail(QString* error, const QString& text) {
+    if (error) {
+        *error = text;
+    }
+    return false;
+}
+
+// The bytes the signature covers; false when the bundle cannot be read whole.
+bool Sealed(const QString& bundle, QByteArray* out, QString* error) {
+    const QFileInfo top(bundle);
+    if (!top.isDir() || top.isSymLink()) {
+        return Fail(error, QStringLiteral("code object is not a bundle: ") + bundle);
+    }
+    QStringList paths;
+    QDirIterator it(bundle, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(bundle);
+    while (it.hasNext()) {
+        const QString relative = base.relativeFilePath(it.next());
+        if (relative == QLatin1String(kSignatureFolder) ||
+            relative.startsWith(QLatin1String(kSignatureFolder) + QLatin1Char('/'))) {
+            continue;
+        }
+        paths << relative;
+    }
+    paths.sort();
+    out->clear();
+    for (const QString& relative : paths) {
+        const QFileInfo info(base.filePath(relative));
+        const QByteArray name = relative.toUtf8();
+        if (info.isSymLink()) {
+            *out += "L " + name + ' ' + QFile::encodeName(info.symLinkTarget()) + '\n';
+        } else if (info.isDir()) {
+            *out += "D " + name + '\n';
+        } else {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly)) {
+                return Fail(error, QStringLiteral("cannot read ") + relative);
+            }
+            const QByteArray bytes = file.readAll();
+            *out += QByteArray("F ") + (info.isExecutable() ? "x " : "- ") +
+                    QByteArray::number(bytes.size()) + ' ' + name + '\n' + bytes;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SignBundle(const QString& bundle, const QByteArray& signerDer, EVP_PKEY* key, QString* error) {
+    QByteArray sealed;
+    if (!Sealed(bundle, &sealed, error)) {
+        return false;
+    }
+    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    size_t length = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(sealed.constData());
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &length, data, sealed.size()) != 1) {
+        return Fail(error, QStringLiteral("cannot sign the bundle"));
+    }
+    QByteArray signature(static_cast<int>(length), '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, data,
+                       sealed.size()) != 1) {
+        return Fail(error, QStringLiteral("cannot sign the bundle"));
+    }
+    signature.truncate(static_cast<int>(length));
+    return WriteFileAtomically(QDir(bundle).filePath(QLatin1String(kSignatureFile)),
+                               QByteArray(kMagic) + "\nsigner " + signerDer.toBase64() +
+                                   "\nsignature " + signature.toBase64() + '\n',
+                               error);
+}
+
+BundleSignature CheckBundleSignature(const QString& bundle, QString* reason) {
+    QByteArray sealed;
+    if (!Sealed(bundle, &sealed, reason)) {
+        return BundleSignature::kInvalid;
+    }
+    QFile file(QDir(bundle).filePath(QLatin1String(kSignatureFile)));
+    if (QFileInfo(file.fileName()).isSymLink() || !file.open(QIODevice::ReadOnly)) {
+        Fail(reason, QStringLiteral("code object is not signed at all"));
+        return BundleSignature::kNone;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() != 4 || lines[0] != kMagic || !lines[1].startsWith("signer ") ||
+        !lines[2].startsWith("signature ") || !lines[3].isEmpty()) {
+        Fail(reason, QStringLiteral("invalid signature (code or signature have been modified)"));
+        return BundleSignature::kInvalid;
+    }
+    X509Ptr signer = ParseDer(QByteArray::fromBase64(lines[1].mid(7)));
+    KeyPtr key(signer ? X509_get_pubkey(signer.get()) : nullptr);
+    const QByteArray signature = QByteArray::fromBase64(lines[2].mid(10));
+    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    if (!key || !ctx ||
+        EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
+        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                         signature.size(),
+                         reinterpret_cast<const unsigned char*>(sealed.constData()),
+                         sealed.size()) != 1) {
+        Fail(reason, QStringLiteral("a sealed resource is missing or invalid"));
+        return BundleSignature::kInvalid;
+    }
+    return BundleSignature::kValid;
+}
+
+}  // namespace Sorvane::Standin
