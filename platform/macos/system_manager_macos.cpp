@@ -210,10 +210,9 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
     if (!Authorization::RunWithAdminRights(kSecurityTool, arguments, kAddPrefix,
                                            "security output: ")) {
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
-                                "the keychain tool was not launched");
+                                "the keychain tool was not launched or failed");
     }
-    // The tool's exit code is not available: a launched tool that failed would otherwise
-    // count as a trusted root.
+    // Read back what the tool did rather than trust its exit status alone.
     if (!KeychainHolds(cert)) {
         LogError(std::string(kAddPrefix) +
                  "certificate not found in the System keychain: " + cert.FilePath());
