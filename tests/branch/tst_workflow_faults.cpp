@@ -30,7 +30,8 @@ const QString kCades = QStringLiteral("КриптоПро ЭЦП Browser plug-in
 const QString kRtDrivers = QStringLiteral("Драйверы Рутокен");
 const QString kRtPlugin = QStringLiteral("Рутокен Плагин");
 
-// Answers the close question with the button captioned `answer` once it shows.
+// Answers the close question once it shows: with the button captioned `answer`, or with
+// the key Return or Escape, or by closing the box ("close").
 void AnswerCloseQuestion(const QString& answer, QString* seenText) {
     auto* timer = new QTimer();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seenText] {
@@ -39,6 +40,16 @@ void AnswerCloseQuestion(const QString& answer, QString* seenText) {
             return;
         if (seenText)
             *seenText = box->windowTitle() + QLatin1Char('|') + box->text();
+        const QMap<QString, Qt::Key> keys{{QStringLiteral("Return"), Qt::Key_Return},
+                                          {QStringLiteral("Escape"), Qt::Key_Escape}};
+        if (keys.contains(answer) || answer == QStringLiteral("close")) {
+            timer->deleteLater();
+            if (answer == QStringLiteral("close"))
+                box->close();
+            else
+                QTest::keyClick(box, keys.value(answer));
+            return;
+        }
         for (QAbstractButton* button : box->buttons()) {
             if (button->text() == answer) {
                 timer->deleteLater();
@@ -415,6 +426,10 @@ private slots:
         QTest::newRow("yes") << QStringLiteral("Да") << false;
         QTest::newRow("no") << QStringLiteral("Нет") << false;
         QTest::newRow("no after stop") << QStringLiteral("Нет") << true;
+        // Return answers "Нет", the default; Escape and closing the box keep the window.
+        QTest::newRow("return") << QStringLiteral("Return") << false;
+        QTest::newRow("escape") << QStringLiteral("Escape") << false;
+        QTest::newRow("box closed") << QStringLiteral("close") << false;
     }
 
     void closeDuringConfiguration() {
