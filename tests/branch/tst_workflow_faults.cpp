@@ -25,6 +25,11 @@ const QString kReady = QStringLiteral("Компьютер готов к наст
 const QString kFailed = QStringLiteral("Не удалось настроить компьютер");
 const QString kNoConnection =
     QStringLiteral("Установите соединение с Интернетом и запустите проверку заново");
+const QString kConfiguring = QStringLiteral(
+    "Выполняется настройка ПК...\nПожалуйста, не закрывайте окно программы до завершения "
+    "настройки,\nт.к. это может привести к ошибкам в работе компьютера");
+const QString kStopWarning =
+    QStringLiteral("Настройка ПК будет остановлена после выполнения текущей операции");
 const QString kCsp = QStringLiteral("КриптоПро CSP");
 const QString kCades = QStringLiteral("КриптоПро ЭЦП Browser plug-in");
 const QString kRtDrivers = QStringLiteral("Драйверы Рутокен");
@@ -211,12 +216,53 @@ private slots:
         QVERIFY(road.Ready());
         road.view.Click("startConfigureButton");
         QVERIFY(road.Finished());
-        // The packages went in; only the certificate row fails, the final note stays.
-        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenPlugin));
-        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRootCerts),
-                                  QStringLiteral("Не удалось установить ") + kRootCerts, 30000);
+        // The packages went in; the certificate row fails, and with it the configuration.
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не удалось установить ") + kRootCerts);
+        QCOMPARE(road.view.Row(kRtPlugin), QStringLiteral("Установили ") + kRtPlugin);
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.StepsDone(), 2);
         QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
         QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
+    }
+
+    // The configuration ends only when the root-certificate step has reported too: while its
+    // download hangs the screen still says that the configuration runs; when it fails the
+    // ending is the failure one.
+    void rootCertsStalledThenFailing() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        const QString cert = QStringLiteral("/certs/sorvane-root-ca.der");
+        Site::Server().SetStall(cert);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto& request : Site::Server().Requests())
+                    if (request.path == cert.toUtf8())
+                        return true;
+                return false;
+            },
+            60000));
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRtPlugin),
+                                  QStringLiteral("Установили ") + kRtPlugin, 30000);
+        QTest::qWait(500);
+        QCOMPARE(road.view.InfoText(), kConfiguring);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"stopConfigureButton"});
+        QCOMPARE(road.view.Row(kRootCerts), kRootCerts);
+        QCOMPARE(road.view.StepsDone(), 1);
+        QVERIFY(road.Screen()->GetIsConfiguring());
+
+        // The server goes away under the hanging download, which then fails.
+        Site::StopServer();
+        QVERIFY(Site::StartServer());
+        QVERIFY(road.Finished(30000));
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не удалось установить ") + kRootCerts);
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"finishConfigureButton"});
+        QCOMPARE(road.view.StepsDone(), 2);
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
     }
 
     // A download that stops sending fails after the downloader's inactivity time-out; the
@@ -277,6 +323,54 @@ private slots:
         QCOMPARE(road.view.WarningText(), QString());
         QVERIFY(mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
         QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+    }
+
+    // Stopped while a package downloads: that package finishes and shows on its row, and the
+    // stop warning stays, with nothing else started, until "Возобновить настройку". When it
+    // was the last package the ending also waits, for the root certificates.
+    void stopOutlastsTheRunningPackage_data() {
+        QTest::addColumn<Kit>("kit");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("first of two")
+            << Kit::kRutokenFull << kRtDrivers << QStringLiteral("/packages/rutoken-drivers.pkg");
+        QTest::newRow("the last") << Kit::kRutokenPlugin << kRtPlugin
+                                  << QStringLiteral("/packages/rutoken-plugin.dmg");
+    }
+
+    void stopOutlastsTheRunningPackage() {
+        QFETCH(Kit, kit);
+        QFETCH(QString, running);
+        QFETCH(QString, path);
+        Mac mac;
+        Test::HttpResponse slow;
+        slow.file = Site::Dir() + path;
+        // Twenty paced chunks whatever the size: about two seconds.
+        slow.chunkSize = std::max<qint64>(1, QFileInfo(slow.file).size() / 20);
+        slow.chunkDelayMs = 100;
+        Site::Server().SetResponse(path, slow);
+        Road road(kit);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Row(running).startsWith(QStringLiteral("Загрузка ")),
+                                 30000);
+        road.view.Click("stopConfigureButton");
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(running), QStringLiteral("Установили ") + running,
+                                  60000);
+        QTest::qWait(500);
+        QCOMPARE(road.view.WarningText(), kStopWarning);
+        QCOMPARE(road.view.InfoText(), kConfiguring);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"continueConfigureButton"});
+        QCOMPARE(road.view.Row(kRootCerts), kRootCerts);
+        if (kit == Kit::kRutokenFull)
+            QCOMPARE(road.view.Row(kRtPlugin), kRtPlugin);
+        QVERIFY(road.Screen()->GetIsConfiguring());
+
+        road.view.Click("continueConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(kit));
+        QCOMPARE(road.view.WarningText(), QString());
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Установили ") + kRootCerts);
     }
 
     // "Изменить" during a download: the queue is dropped, the running package finishes and

@@ -25,6 +25,7 @@ namespace {
 struct SiteState {
     std::unique_ptr<QTemporaryDir> dir;
     Test::HttpServer server;
+    quint16 port = 0;  // kept while the server is stopped
     QJsonObject config;
 };
 
@@ -61,6 +62,7 @@ bool Site::Init(QString* error) {
         *error = QStringLiteral("cannot start the local server");
         return false;
     }
+    s.port = s.server.Port();
     QString output;
     if (!RunScript({SourceDir() + QStringLiteral("/scripts/sample_site.sh"), FixtureTool(),
                     s.dir->path() + QStringLiteral("/site"), Base()},
@@ -88,7 +90,7 @@ Test::HttpServer& Site::Server() {
     return State().server;
 }
 QString Site::Base() {
-    return State().server.Url(QString());
+    return QStringLiteral("http://127.0.0.1:%1").arg(State().port);
 }
 QString Site::Dir() {
     return State().dir->path() + QStringLiteral("/site");
@@ -114,6 +116,14 @@ void Site::Reset() {
 
 QString Mac::Root() {
     return State().dir->path() + QStringLiteral("/mac");
+}
+
+void Site::StopServer() {
+    State().server.Stop();
+}
+
+bool Site::StartServer() {
+    return State().server.Start(Dir(), State().port);
 }
 
 void Site::Shutdown() {

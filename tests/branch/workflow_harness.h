@@ -43,6 +43,10 @@ public:
     static void ServeConfig(const QJsonObject& cfg);
     // Back to the plain site: every chosen answer dropped, uploads forgotten.
     static void Reset();
+    // The server goes away (its connections closed) and comes back on the same port with
+    // the same answers.
+    static void StopServer();
+    static bool StartServer();
     // Stops the server and removes the site while the application object still exists.
     static void Shutdown();
 };
