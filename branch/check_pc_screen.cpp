@@ -397,7 +397,9 @@ void CheckPCScreen::onCfgDownloaded() {
 
     const QString connection = QString::fromUtf8(kConnectionRow);
     auto cfg = coreConnector_->GetCfg();
-    if (!cfg) {
+    // A failed download leaves the bridge with the configuration of the earlier check: the
+    // same object again means that this check brought none.
+    if (!cfg || cfg == checkedCfg_) {
         pkgStatusWidget_->SetStatus(connection, PkgStatusWidget::Status::kNotFound, 0);
         // Whatever an earlier check offered no longer holds.
         ui_->startConfigureButton->hide();
@@ -407,6 +409,7 @@ void CheckPCScreen::onCfgDownloaded() {
         return;
     }
 
+    checkedCfg_ = cfg;
     warningPopup_->hide();
     pkgStatusWidget_->SetStatus(connection, PkgStatusWidget::Status::kFound, 0);
     const auto kit = kitSelectionWidget_->GetInstallKit();

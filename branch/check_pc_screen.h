@@ -91,6 +91,8 @@ private:
     // reported; until then each result waits here.
     std::optional<bool> pkgsConfigured_;
     std::optional<bool> rootCertsInstalled_;
+    // The configuration the last successful check brought.
+    std::shared_ptr<Core::Configuration> checkedCfg_;
 
     // Telling runs apart: a configuration download that was still under way when the user
     // went back to the kit choice answers later, possibly while the next check waits; only

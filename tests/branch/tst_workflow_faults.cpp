@@ -117,27 +117,55 @@ private slots:
                                                 QStringLiteral("Не нашли ") + kRtPlugin}));
     }
 
-    // An unreadable configuration after a good one: the earlier configuration is dropped,
-    // and a failed download after a good one keeps it.
-    void configurationLostOrKept() {
+    // A re-check that brings no configuration (an error answer, no server at all, a file
+    // that is no configuration) shows the no-connection state, as a first check does:
+    // nothing of the earlier check's configuration or offer stays behind.
+    void recheckWithoutConfiguration_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("404") << "404";
+        QTest::newRow("server stopped") << "stopped";
+        QTest::newRow("not json") << "garbage";
+    }
+
+    void recheckWithoutConfiguration() {
+        QFETCH(QString, fault);
         Mac mac;
         Road road(Kit::kRutokenPlugin);
         QVERIFY(road.Ready());
-        Site::Server().SetStatus(kCfgPath, 404);
-        road.view.Click("restartCheckingButton");
-        QTRY_VERIFY_WITH_TIMEOUT(road.view.Button("startConfigureButton")->isEnabled(), 30000);
-        QCOMPARE(road.view.InfoText(), kReady);
-        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Нашли ") + kConnection);
-
-        Test::HttpResponse garbage;
-        garbage.body = "this is not json";
-        Site::Server().SetResponse(kCfgPath, garbage);
+        // Whatever happens below, the next test finds the server up.
+        struct ServerBack {
+            ~ServerBack() {
+                if (Site::Server().Port() == 0)
+                    QVERIFY(Site::StartServer());
+            }
+        } serverBack;
+        if (fault == "404") {
+            Site::Server().SetStatus(kCfgPath, 404);
+        } else if (fault == "stopped") {
+            Site::StopServer();
+        } else {
+            Test::HttpResponse garbage;
+            garbage.body = "this is not json";
+            Site::Server().SetResponse(kCfgPath, garbage);
+        }
         road.view.Click("restartCheckingButton");
         QTRY_COMPARE_WITH_TIMEOUT(road.view.WarningText(), kNoConnection, 30000);
-        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Не нашли ") + kConnection);
-        // Nothing of the earlier check's offer stays behind.
+        QVERIFY(WaitWorkerIdle());
+        QTest::qWait(50);
+        QCOMPARE(road.view.Rows(), QStringList{QStringLiteral("Не нашли ") + kConnection});
         QCOMPARE(road.view.ShownButtons(), QStringList());
         QCOMPARE(road.view.InfoText(), QString());
+        QCOMPARE(road.view.WarningText(), kNoConnection);
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+
+        // With the server back, "Изменить" and a new check go on as usual.
+        if (fault == "stopped")
+            QVERIFY(Site::StartServer());
+        Site::Reset();
+        road.view.ClickChangeKit();
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+        QCOMPARE(road.view.Row(kRtPlugin), QStringLiteral("Не нашли ") + kRtPlugin);
     }
 
     void emptyKitEndsWithANote() {
