@@ -34,7 +34,8 @@ const char* const kInfoStyle =
 const char* const kWarningStyle =
     "background-color: #FEF3E6;border-radius: 3px;padding: 12px 16px 12px 16px;font-size: "
     "14px;font-weight: 400;color: #072D57";
-constexpr int kPopupWidth = 550;
+// The width of the column they stand in (bodyWidgetFrame): wider, their edge is cut off.
+constexpr int kPopupWidth = 523;
 
 const char* const kConfiguringNote =
     "Выполняется настройка ПК...\nПожалуйста, не закрывайте окно программы до завершения "

@@ -15,6 +15,7 @@
 #include "branch/pkg_status_widget.h"
 #include "branch/step_progress_widget.h"
 #include "core/global_holder.h"
+#include "core/web_browser.h"
 #include "core/worker.h"
 #include "tests/branch/branch_test_support.h"
 
@@ -224,6 +225,12 @@ bool WaitWorkerIdle(int timeoutMs) {
 }
 
 std::unique_ptr<QDependent::MainWindow> OpenWindow() {
+    // As the start-up does before it makes the window: the system's default browser is the
+    // preselected one (none when it cannot be had).
+    Core::GlobalHolder::ChosenWebBrowser().reset();
+    std::unique_ptr<Core::WebBrowser> browser = Core::WebBrowser::Create();
+    if (browser && browser->Init(Core::WebBrowser::Type::kNone))
+        Core::GlobalHolder::ChosenWebBrowser() = std::move(browser);
     const Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     auto window = QDependent::MainWindow::Create(nullptr, flags);
@@ -316,6 +323,50 @@ int View::StepsDone() const {
 bool View::KitChoiceShown() const {
     return Shown("installKitSelectionFrame") && Shown("browserSelectionFrame") &&
            Shown("startCheckingButton") && !Shown("pkgStatusFrame") && !Shown("rightFrame");
+}
+
+QStringList View::Overlaps() const {
+    QStringList found;
+    auto* screen = Screen();
+    auto rectOf = [screen](const QWidget* w) {
+        return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+    };
+    QList<QPair<QString, QWidget*>> blocks;
+    for (InstallKitWidget* cell : screen->findChildren<InstallKitWidget*>()) {
+        std::unique_ptr<QLabel> title(cell->GetHeaderTitle());
+        blocks.append({title->text(), cell});
+    }
+    for (const char* name : {"browserSelectionFrame", "miniInstallKitFrame"})
+        blocks.append({QString::fromLatin1(name), screen->findChild<QWidget*>(name)});
+    blocks.append({QStringLiteral("status list"), screen->findChild<PkgStatusWidget*>()});
+    blocks.append({QStringLiteral("information note"), Info()});
+    blocks.append({QStringLiteral("warning note"), Warning()});
+    for (int i = 0; i < blocks.size(); ++i) {
+        QWidget* a = blocks[i].second;
+        if (!a || !a->isVisible())
+            continue;
+        for (int j = i + 1; j < blocks.size(); ++j) {
+            QWidget* b = blocks[j].second;
+            if (b && b->isVisible() && rectOf(a).intersects(rectOf(b)))
+                found << blocks[i].first + QStringLiteral(" over ") + blocks[j].first;
+        }
+    }
+    // A block too small for what it holds shows its content cut off.
+    for (const auto& block : blocks) {
+        if (!block.second || !block.second->isVisible())
+            continue;
+        for (QWidget* part : block.second->findChildren<QWidget*>()) {
+            if (part->isVisible() && !rectOf(block.second).contains(rectOf(part)))
+                found << block.first + QStringLiteral(" cut off");
+        }
+    }
+    auto* column = screen->findChild<QWidget*>(QStringLiteral("bodyWidgetFrame"));
+    for (QLabel* note : {Info(), Warning()}) {
+        if (note->isVisible() && !rectOf(column).contains(rectOf(note)))
+            found << note->text().section(QLatin1Char('\n'), 0, 0) +
+                         QStringLiteral(" past the column");
+    }
+    return found;
 }
 
 namespace {

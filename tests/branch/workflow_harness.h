@@ -116,6 +116,10 @@ public:
     // Steps of the indicator drawn as done.
     int StepsDone() const;
     bool KitChoiceShown() const;
+    // What of the visible screen is drawn over something else, cut off, or past its column
+    // (a note wider than the column, a kit cell over the next one or too small for its
+    // choices, the card over a note or the list); empty when nothing is.
+    QStringList Overlaps() const;
 
     void SelectKit(Core::InstallKitType kit) const;
     void Click(const char* objectName) const;
