@@ -34,7 +34,8 @@ const char* const kInfoStyle =
 const char* const kWarningStyle =
     "background-color: #FEF3E6;border-radius: 3px;padding: 12px 16px 12px 16px;font-size: "
     "14px;font-weight: 400;color: #072D57";
-constexpr int kPopupWidth = 550;
+// The width of the column they stand in (bodyWidgetFrame): wider, their edge is cut off.
+constexpr int kPopupWidth = 523;
 
 const char* const kConfiguringNote =
     "Выполняется настройка ПК...\nПожалуйста, не закрывайте окно программы до завершения "
@@ -235,6 +236,8 @@ void CheckPCScreen::ConfigurePC() {
     ui_->startConfigureButton->hide();
     ui_->stopConfigureButton->show();
     isConfiguring_ = true;
+    pkgsConfigured_.reset();
+    rootCertsInstalled_.reset();
 
     for (const auto& name : pkgGuiNames_)
         pkgStatusWidget_->SetStatus(name, PkgStatusWidget::Status::kWaiting, 0);
@@ -310,6 +313,7 @@ void CheckPCScreen::onStopConfigureButtonClicked() {
     ui_->stopConfigureButton->hide();
     ui_->continueConfigureButton->show();
     ShowWarning(QString::fromUtf8(kStopWarning));
+    paused_ = true;
     if (coreConnector_)
         coreConnector_->PauseConfigure(true);
 }
@@ -317,6 +321,7 @@ void CheckPCScreen::onStopConfigureButtonClicked() {
 void CheckPCScreen::onContinueConfigureButtonClicked() {
     ui_->stopConfigureButton->show();
     ui_->continueConfigureButton->hide();
+    paused_ = false;
     if (coreConnector_)
         coreConnector_->PauseConfigure(false);
 }
@@ -349,7 +354,10 @@ void CheckPCScreen::onChangeKitButtonClicked() {
 void CheckPCScreen::ReturnToKitChoice() {
     changeKitPending_ = false;
     isConfiguring_ = false;
+    paused_ = false;
     awaitingCheckResult_ = false;
+    pkgsConfigured_.reset();
+    rootCertsInstalled_.reset();
     emit FirstStepProgressBar();
 
     ui_->headerTitleLabel->setText(
@@ -390,7 +398,9 @@ void CheckPCScreen::onCfgDownloaded() {
 
     const QString connection = QString::fromUtf8(kConnectionRow);
     auto cfg = coreConnector_->GetCfg();
-    if (!cfg) {
+    // A failed download leaves the bridge with the configuration of the earlier check: the
+    // same object again means that this check brought none.
+    if (!cfg || cfg == checkedCfg_) {
         pkgStatusWidget_->SetStatus(connection, PkgStatusWidget::Status::kNotFound, 0);
         // Whatever an earlier check offered no longer holds.
         ui_->startConfigureButton->hide();
@@ -400,6 +410,7 @@ void CheckPCScreen::onCfgDownloaded() {
         return;
     }
 
+    checkedCfg_ = cfg;
     warningPopup_->hide();
     pkgStatusWidget_->SetStatus(connection, PkgStatusWidget::Status::kFound, 0);
     const auto kit = kitSelectionWidget_->GetInstallKit();
@@ -423,7 +434,8 @@ void CheckPCScreen::onPkgStatusUpdated(QString name, Core::Status status, int pe
         return;
     if (const auto update = ToRowUpdate(status, percentages)) {
         pkgStatusWidget_->SetStatus(name, update->status, update->percent);
-        if (update->hidesWarning)
+        // The stop warning holds while the configuration is stopped, whatever finishes.
+        if (update->hidesWarning && !paused_)
             emit HideWarningPopup();
     }
     if (changeKitPending_ && status != Core::Status::kInstalling &&
@@ -450,7 +462,19 @@ void CheckPCScreen::onPkgsChecked(bool success) {
 void CheckPCScreen::onPkgsConfigured(bool success) {
     if (KitChoiceShown() || !isConfiguring_)
         return;
-    ShowResult(success);
+    // A pending change dropped the root-certificate step: nothing more will report.
+    if (changeKitPending_) {
+        ReturnToKitChoice();
+        return;
+    }
+    pkgsConfigured_ = success;
+    EndConfigurationWhenReported();
+}
+
+void CheckPCScreen::EndConfigurationWhenReported() {
+    if (!pkgsConfigured_ || !rootCertsInstalled_)
+        return;
+    ShowResult(*pkgsConfigured_ && *rootCertsInstalled_);
 }
 
 void CheckPCScreen::ShowResult(bool success) {
@@ -468,9 +492,11 @@ void CheckPCScreen::ShowResult(bool success) {
     ui_->startConfigureButton->hide();
     ui_->restartCheckingButton->hide();
     ui_->finishConfigureButton->show();
+    warningPopup_->hide();
     if (coreConnector_)
         coreConnector_->PauseConfigure(false);
     isConfiguring_ = false;
+    paused_ = false;
     changeKitPending_ = false;
     emit NextStepProgressBar();
 }
@@ -481,6 +507,15 @@ void CheckPCScreen::OnRootCertsInstalled(bool success) {
     pkgStatusWidget_->SetStatus(
         QString::fromUtf8(kRootCertsRow),
         success ? PkgStatusWidget::Status::kInstalled : PkgStatusWidget::Status::kInstallFailed, 0);
+    if (!isConfiguring_)
+        return;
+    // The step that ran while a change of kit waited: the change goes ahead now.
+    if (changeKitPending_) {
+        ReturnToKitChoice();
+        return;
+    }
+    rootCertsInstalled_ = success;
+    EndConfigurationWhenReported();
 }
 
 void CheckPCScreen::SetReadyButtonsEnabled(bool enabled) {

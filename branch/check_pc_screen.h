@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -15,8 +16,9 @@ class CheckPCScreen;
 }
 
 namespace Sorvane::Core {
+class Configuration;
 class Package;
-}
+}  // namespace Sorvane::Core
 
 namespace Sorvane::QDependent {
 class CoreConnector;
@@ -67,6 +69,7 @@ private:
     void DrawMiniInstallKitWidget();
     void ReturnToKitChoice();
     void ShowResult(bool success);
+    void EndConfigurationWhenReported();
     void SetReadyButtonsEnabled(bool enabled);
     void ShowWarning(const QString& text);
     bool KitChoiceShown() const { return pkgStatusWidget_ == nullptr; }
@@ -82,6 +85,14 @@ private:
     QLabel* infoPopup_ = nullptr;
     bool isConfiguring_ = false;
     bool changeKitPending_ = false;
+    bool paused_ = false;
+
+    // A configuration ends when both the package batch and the root-certificate step have
+    // reported; until then each result waits here.
+    std::optional<bool> pkgsConfigured_;
+    std::optional<bool> rootCertsInstalled_;
+    // The configuration the last successful check brought.
+    std::shared_ptr<Core::Configuration> checkedCfg_;
 
     // Telling runs apart: a configuration download that was still under way when the user
     // went back to the kit choice answers later, possibly while the next check waits; only

@@ -163,6 +163,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     box.setText(QString::fromUtf8(kCloseQuestion));
     auto* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
     auto* no = box.addButton(tr("Нет"), QMessageBox::NoRole);
+    // Return must not end an installation: "Нет" answers it, as Escape does.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
     connect(yes, &QPushButton::clicked, this, [event] { event->accept(); });
     connect(no, &QPushButton::clicked, this, [event] { event->ignore(); });
     box.exec();

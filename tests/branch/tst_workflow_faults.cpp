@@ -25,12 +25,18 @@ const QString kReady = QStringLiteral("Компьютер готов к наст
 const QString kFailed = QStringLiteral("Не удалось настроить компьютер");
 const QString kNoConnection =
     QStringLiteral("Установите соединение с Интернетом и запустите проверку заново");
+const QString kConfiguring = QStringLiteral(
+    "Выполняется настройка ПК...\nПожалуйста, не закрывайте окно программы до завершения "
+    "настройки,\nт.к. это может привести к ошибкам в работе компьютера");
+const QString kStopWarning =
+    QStringLiteral("Настройка ПК будет остановлена после выполнения текущей операции");
 const QString kCsp = QStringLiteral("КриптоПро CSP");
 const QString kCades = QStringLiteral("КриптоПро ЭЦП Browser plug-in");
 const QString kRtDrivers = QStringLiteral("Драйверы Рутокен");
 const QString kRtPlugin = QStringLiteral("Рутокен Плагин");
 
-// Answers the close question with the button captioned `answer` once it shows.
+// Answers the close question once it shows: with the button captioned `answer`, or with
+// the key Return or Escape, or by closing the box ("close").
 void AnswerCloseQuestion(const QString& answer, QString* seenText) {
     auto* timer = new QTimer();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seenText] {
@@ -39,6 +45,16 @@ void AnswerCloseQuestion(const QString& answer, QString* seenText) {
             return;
         if (seenText)
             *seenText = box->windowTitle() + QLatin1Char('|') + box->text();
+        const QMap<QString, Qt::Key> keys{{QStringLiteral("Return"), Qt::Key_Return},
+                                          {QStringLiteral("Escape"), Qt::Key_Escape}};
+        if (keys.contains(answer) || answer == QStringLiteral("close")) {
+            timer->deleteLater();
+            if (answer == QStringLiteral("close"))
+                box->close();
+            else
+                QTest::keyClick(box, keys.value(answer));
+            return;
+        }
         for (QAbstractButton* button : box->buttons()) {
             if (button->text() == answer) {
                 timer->deleteLater();
@@ -101,27 +117,55 @@ private slots:
                                                 QStringLiteral("Не нашли ") + kRtPlugin}));
     }
 
-    // An unreadable configuration after a good one: the earlier configuration is dropped,
-    // and a failed download after a good one keeps it.
-    void configurationLostOrKept() {
+    // A re-check that brings no configuration (an error answer, no server at all, a file
+    // that is no configuration) shows the no-connection state, as a first check does:
+    // nothing of the earlier check's configuration or offer stays behind.
+    void recheckWithoutConfiguration_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("404") << "404";
+        QTest::newRow("server stopped") << "stopped";
+        QTest::newRow("not json") << "garbage";
+    }
+
+    void recheckWithoutConfiguration() {
+        QFETCH(QString, fault);
         Mac mac;
         Road road(Kit::kRutokenPlugin);
         QVERIFY(road.Ready());
-        Site::Server().SetStatus(kCfgPath, 404);
-        road.view.Click("restartCheckingButton");
-        QTRY_VERIFY_WITH_TIMEOUT(road.view.Button("startConfigureButton")->isEnabled(), 30000);
-        QCOMPARE(road.view.InfoText(), kReady);
-        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Нашли ") + kConnection);
-
-        Test::HttpResponse garbage;
-        garbage.body = "this is not json";
-        Site::Server().SetResponse(kCfgPath, garbage);
+        // Whatever happens below, the next test finds the server up.
+        struct ServerBack {
+            ~ServerBack() {
+                if (Site::Server().Port() == 0)
+                    QVERIFY(Site::StartServer());
+            }
+        } serverBack;
+        if (fault == "404") {
+            Site::Server().SetStatus(kCfgPath, 404);
+        } else if (fault == "stopped") {
+            Site::StopServer();
+        } else {
+            Test::HttpResponse garbage;
+            garbage.body = "this is not json";
+            Site::Server().SetResponse(kCfgPath, garbage);
+        }
         road.view.Click("restartCheckingButton");
         QTRY_COMPARE_WITH_TIMEOUT(road.view.WarningText(), kNoConnection, 30000);
-        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Не нашли ") + kConnection);
-        // Nothing of the earlier check's offer stays behind.
+        QVERIFY(WaitWorkerIdle());
+        QTest::qWait(50);
+        QCOMPARE(road.view.Rows(), QStringList{QStringLiteral("Не нашли ") + kConnection});
         QCOMPARE(road.view.ShownButtons(), QStringList());
         QCOMPARE(road.view.InfoText(), QString());
+        QCOMPARE(road.view.WarningText(), kNoConnection);
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+
+        // With the server back, "Изменить" and a new check go on as usual.
+        if (fault == "stopped")
+            QVERIFY(Site::StartServer());
+        Site::Reset();
+        road.view.ClickChangeKit();
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+        QCOMPARE(road.view.Row(kRtPlugin), QStringLiteral("Не нашли ") + kRtPlugin);
     }
 
     void emptyKitEndsWithANote() {
@@ -200,16 +244,17 @@ private slots:
         QVERIFY(road.Ready());
         road.view.Click("startConfigureButton");
         QVERIFY(road.Finished());
-        // The packages went in; only the certificate row fails, the final note stays.
-        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenPlugin));
-        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRootCerts),
-                                  QStringLiteral("Не удалось установить ") + kRootCerts, 30000);
+        // The packages went in; the certificate row fails, and with it the configuration.
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не удалось установить ") + kRootCerts);
+        QCOMPARE(road.view.Row(kRtPlugin), QStringLiteral("Установили ") + kRtPlugin);
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.StepsDone(), 2);
         QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
         QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
     }
 
     // The keychain tool adds the certificates, then the user refuses to trust them: the row
-    // fails although the certificates are in the System keychain.
+    // fails, and with it the configuration, although the certificates are in the System keychain.
     void trustRefused() {
         Mac mac;
         bool ok = false;
@@ -219,12 +264,51 @@ private slots:
         QVERIFY(road.Ready());
         road.view.Click("startConfigureButton");
         QVERIFY(road.Finished());
-        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenPlugin));
-        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRootCerts),
-                                  QStringLiteral("Не удалось установить ") + kRootCerts, 30000);
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не удалось установить ") + kRootCerts);
+        QCOMPARE(road.view.InfoText(), kFailed);
         QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
         const QString keychain = mac.KeychainNames().join('\n');
         QVERIFY2(keychain.contains(QStringLiteral("Sorvane Sample Root CA")), qPrintable(keychain));
+    }
+
+    // The configuration ends only when the root-certificate step has reported too: while its
+    // download hangs the screen still says that the configuration runs; when it fails the
+    // ending is the failure one.
+    void rootCertsStalledThenFailing() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        const QString cert = QStringLiteral("/certs/sorvane-root-ca.der");
+        Site::Server().SetStall(cert);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto& request : Site::Server().Requests())
+                    if (request.path == cert.toUtf8())
+                        return true;
+                return false;
+            },
+            60000));
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRtPlugin),
+                                  QStringLiteral("Установили ") + kRtPlugin, 30000);
+        QTest::qWait(500);
+        QCOMPARE(road.view.InfoText(), kConfiguring);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"stopConfigureButton"});
+        QCOMPARE(road.view.Row(kRootCerts), kRootCerts);
+        QCOMPARE(road.view.StepsDone(), 1);
+        QVERIFY(road.Screen()->GetIsConfiguring());
+
+        // The server goes away under the hanging download, which then fails.
+        Site::StopServer();
+        QVERIFY(Site::StartServer());
+        QVERIFY(road.Finished(30000));
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не удалось установить ") + kRootCerts);
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"finishConfigureButton"});
+        QCOMPARE(road.view.StepsDone(), 2);
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
     }
 
     // A download that stops sending fails after the downloader's inactivity time-out; the
@@ -285,6 +369,54 @@ private slots:
         QCOMPARE(road.view.WarningText(), QString());
         QVERIFY(mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
         QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+    }
+
+    // Stopped while a package downloads: that package finishes and shows on its row, and the
+    // stop warning stays, with nothing else started, until "Возобновить настройку". When it
+    // was the last package the ending also waits, for the root certificates.
+    void stopOutlastsTheRunningPackage_data() {
+        QTest::addColumn<Kit>("kit");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("first of two")
+            << Kit::kRutokenFull << kRtDrivers << QStringLiteral("/packages/rutoken-drivers.pkg");
+        QTest::newRow("the last") << Kit::kRutokenPlugin << kRtPlugin
+                                  << QStringLiteral("/packages/rutoken-plugin.dmg");
+    }
+
+    void stopOutlastsTheRunningPackage() {
+        QFETCH(Kit, kit);
+        QFETCH(QString, running);
+        QFETCH(QString, path);
+        Mac mac;
+        Test::HttpResponse slow;
+        slow.file = Site::Dir() + path;
+        // Twenty paced chunks whatever the size: about two seconds.
+        slow.chunkSize = std::max<qint64>(1, QFileInfo(slow.file).size() / 20);
+        slow.chunkDelayMs = 100;
+        Site::Server().SetResponse(path, slow);
+        Road road(kit);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Row(running).startsWith(QStringLiteral("Загрузка ")),
+                                 30000);
+        road.view.Click("stopConfigureButton");
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(running), QStringLiteral("Установили ") + running,
+                                  60000);
+        QTest::qWait(500);
+        QCOMPARE(road.view.WarningText(), kStopWarning);
+        QCOMPARE(road.view.InfoText(), kConfiguring);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"continueConfigureButton"});
+        QCOMPARE(road.view.Row(kRootCerts), kRootCerts);
+        if (kit == Kit::kRutokenFull)
+            QCOMPARE(road.view.Row(kRtPlugin), kRtPlugin);
+        QVERIFY(road.Screen()->GetIsConfiguring());
+
+        road.view.Click("continueConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(kit));
+        QCOMPARE(road.view.WarningText(), QString());
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Установили ") + kRootCerts);
     }
 
     // "Изменить" during a download: the queue is dropped, the running package finishes and
@@ -434,6 +566,10 @@ private slots:
         QTest::newRow("yes") << QStringLiteral("Да") << false;
         QTest::newRow("no") << QStringLiteral("Нет") << false;
         QTest::newRow("no after stop") << QStringLiteral("Нет") << true;
+        // Return answers "Нет", the default; Escape and closing the box keep the window.
+        QTest::newRow("return") << QStringLiteral("Return") << false;
+        QTest::newRow("escape") << QStringLiteral("Escape") << false;
+        QTest::newRow("box closed") << QStringLiteral("close") << false;
     }
 
     void closeDuringConfiguration() {

@@ -10,6 +10,7 @@
 
 #include "branch/check_pc_screen.h"
 #include "branch/kit_selection_widget.h"
+#include "branch/mini_install_kit_widget.h"
 #include "core/global_holder.h"
 #include "tests/branch/workflow_main.h"
 
@@ -243,8 +244,16 @@ private slots:
         // Qt's default style on Linux paints the link buttons' transparent background black;
         // the classic style shows them as on the target platform, as plain blue text.
         QApplication::setStyle(QStringLiteral("Windows"));
+        // Each picture as the user sees it: the event loop has run the pending layout passes
+        // (a cell that opens moves the cells below it only then), nothing is drawn over
+        // anything else, and the card shows the browser that the start-up preselected.
+        View* shown = nullptr;
         auto shoot = [&](const QString& name) {
-            QCoreApplication::processEvents();
+            QTest::qWait(100);
+            QCOMPARE(shown->Overlaps(), QStringList());
+            if (shown->Screen()->findChild<Branch::MiniInstallKitWidget*>())
+                QVERIFY2(shown->CardTexts().contains(QStringLiteral("Google Chrome")),
+                         qPrintable(shown->CardTexts().join(QLatin1Char('|'))));
             QVERIFY(window_->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
         };
         Mac mac;
@@ -252,6 +261,7 @@ private slots:
         auto window = OpenWindow();
         window_ = window.get();
         View view(window.get());
+        shown = &view;
         view.SelectKit(Kit::kRutokenFull);
         shoot(QStringLiteral("01-choosing"));
 

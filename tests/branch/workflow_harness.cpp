@@ -15,6 +15,7 @@
 #include "branch/pkg_status_widget.h"
 #include "branch/step_progress_widget.h"
 #include "core/global_holder.h"
+#include "core/web_browser.h"
 #include "core/worker.h"
 #include "tests/branch/branch_test_support.h"
 
@@ -25,6 +26,9 @@ namespace {
 struct SiteState {
     std::unique_ptr<QTemporaryDir> dir;
     Test::HttpServer server;
+    quint16 port = 0;  // kept while the server is stopped
+    quint16 tlsPort = 0;
+    QString tlsCert, tlsKey;
     QJsonObject config;
 };
 
@@ -63,13 +67,14 @@ bool Site::Init(QString* error) {
     }
     // Root certificates come over https only: the program's downloads trust this CA.
     const QString tls = s.dir->path() + QStringLiteral("/tls");
-    QString cert, key;
-    if (!QDir().mkpath(tls) || !Test::HttpServer::MakeTestCertificate(tls, &cert, &key) ||
-        !s.server.StartTls(cert, key)) {
+    if (!QDir().mkpath(tls) || !Test::HttpServer::MakeTestCertificate(tls, &s.tlsCert, &s.tlsKey) ||
+        !s.server.StartTls(s.tlsCert, s.tlsKey)) {
         *error = QStringLiteral("cannot start the local HTTPS listener");
         return false;
     }
-    qputenv("SORVANE_CA_FILE", cert.toUtf8());
+    qputenv("SORVANE_CA_FILE", s.tlsCert.toUtf8());
+    s.port = s.server.Port();
+    s.tlsPort = s.server.TlsPort();
     QString output;
     if (!RunScript({SourceDir() + QStringLiteral("/scripts/sample_site.sh"), FixtureTool(),
                     s.dir->path() + QStringLiteral("/site"), Base(), TlsBase()},
@@ -97,10 +102,10 @@ Test::HttpServer& Site::Server() {
     return State().server;
 }
 QString Site::Base() {
-    return State().server.Url(QString());
+    return QStringLiteral("http://127.0.0.1:%1").arg(State().port);
 }
 QString Site::TlsBase() {
-    return State().server.TlsUrl(QString());
+    return QStringLiteral("https://127.0.0.1:%1").arg(State().tlsPort);
 }
 QString Site::Dir() {
     return State().dir->path() + QStringLiteral("/site");
@@ -126,6 +131,15 @@ void Site::Reset() {
 
 QString Mac::Root() {
     return State().dir->path() + QStringLiteral("/mac");
+}
+
+void Site::StopServer() {
+    State().server.Stop();
+}
+
+bool Site::StartServer() {
+    SiteState& s = State();
+    return s.server.Start(Dir(), s.port) && s.server.StartTls(s.tlsCert, s.tlsKey, s.tlsPort);
 }
 
 void Site::Shutdown() {
@@ -226,6 +240,12 @@ bool WaitWorkerIdle(int timeoutMs) {
 }
 
 std::unique_ptr<QDependent::MainWindow> OpenWindow() {
+    // As the start-up does before it makes the window: the system's default browser is the
+    // preselected one (none when it cannot be had).
+    Core::GlobalHolder::ChosenWebBrowser().reset();
+    std::unique_ptr<Core::WebBrowser> browser = Core::WebBrowser::Create();
+    if (browser && browser->Init(Core::WebBrowser::Type::kNone))
+        Core::GlobalHolder::ChosenWebBrowser() = std::move(browser);
     const Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     auto window = QDependent::MainWindow::Create(nullptr, flags);
@@ -318,6 +338,50 @@ int View::StepsDone() const {
 bool View::KitChoiceShown() const {
     return Shown("installKitSelectionFrame") && Shown("browserSelectionFrame") &&
            Shown("startCheckingButton") && !Shown("pkgStatusFrame") && !Shown("rightFrame");
+}
+
+QStringList View::Overlaps() const {
+    QStringList found;
+    auto* screen = Screen();
+    auto rectOf = [screen](const QWidget* w) {
+        return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+    };
+    QList<QPair<QString, QWidget*>> blocks;
+    for (InstallKitWidget* cell : screen->findChildren<InstallKitWidget*>()) {
+        std::unique_ptr<QLabel> title(cell->GetHeaderTitle());
+        blocks.append({title->text(), cell});
+    }
+    for (const char* name : {"browserSelectionFrame", "miniInstallKitFrame"})
+        blocks.append({QString::fromLatin1(name), screen->findChild<QWidget*>(name)});
+    blocks.append({QStringLiteral("status list"), screen->findChild<PkgStatusWidget*>()});
+    blocks.append({QStringLiteral("information note"), Info()});
+    blocks.append({QStringLiteral("warning note"), Warning()});
+    for (int i = 0; i < blocks.size(); ++i) {
+        QWidget* a = blocks[i].second;
+        if (!a || !a->isVisible())
+            continue;
+        for (int j = i + 1; j < blocks.size(); ++j) {
+            QWidget* b = blocks[j].second;
+            if (b && b->isVisible() && rectOf(a).intersects(rectOf(b)))
+                found << blocks[i].first + QStringLiteral(" over ") + blocks[j].first;
+        }
+    }
+    // A block too small for what it holds shows its content cut off.
+    for (const auto& block : blocks) {
+        if (!block.second || !block.second->isVisible())
+            continue;
+        for (QWidget* part : block.second->findChildren<QWidget*>()) {
+            if (part->isVisible() && !rectOf(block.second).contains(rectOf(part)))
+                found << block.first + QStringLiteral(" cut off");
+        }
+    }
+    auto* column = screen->findChild<QWidget*>(QStringLiteral("bodyWidgetFrame"));
+    for (QLabel* note : {Info(), Warning()}) {
+        if (note->isVisible() && !rectOf(column).contains(rectOf(note)))
+            found << note->text().section(QLatin1Char('\n'), 0, 0) +
+                         QStringLiteral(" past the column");
+    }
+    return found;
 }
 
 namespace {

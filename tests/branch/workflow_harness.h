@@ -44,6 +44,10 @@ public:
     static void ServeConfig(const QJsonObject& cfg);
     // Back to the plain site: every chosen answer dropped, uploads forgotten.
     static void Reset();
+    // The server goes away (its connections closed) and comes back on the same port with
+    // the same answers.
+    static void StopServer();
+    static bool StartServer();
     // Stops the server and removes the site while the application object still exists.
     static void Shutdown();
 };
@@ -113,6 +117,10 @@ public:
     // Steps of the indicator drawn as done.
     int StepsDone() const;
     bool KitChoiceShown() const;
+    // What of the visible screen is drawn over something else, cut off, or past its column
+    // (a note wider than the column, a kit cell over the next one or too small for its
+    // choices, the card over a note or the list); empty when nothing is.
+    QStringList Overlaps() const;
 
     void SelectKit(Core::InstallKitType kit) const;
     void Click(const char* objectName) const;
