@@ -210,7 +210,17 @@ void CoreConnector::EmitBatchResult(Batch kind, bool ok) {
 void CoreConnector::InstallRootCerts() {
     PostForBridge(weak_from_this(), [](const std::shared_ptr<CoreConnector>& self) {
         const auto cfg = self->GetCfg();
-        self->EmitRootCertsInstalled(cfg && cfg->InstallRootCerts());
+        bool ok = false;
+        // The screen waits for this report to end the configuration: it goes out also when
+        // the step throws.
+        try {
+            ok = cfg && cfg->InstallRootCerts();
+        } catch (const std::exception& e) {
+            Core::Logger::FuncFailed("InstallRootCerts", e.what());
+        } catch (...) {
+            Core::Logger::FuncFailed("InstallRootCerts", "unknown exception");
+        }
+        self->EmitRootCertsInstalled(ok);
     });
 }
 
