@@ -143,7 +143,12 @@ private:
         if (restack) {
             stackUnder(target_);
         }
-        setVisible(target_->isVisibleTo(parent));
+        // Showing a child of a window not yet shown would style it early: a child never
+        // hidden shows with its window anyway.
+        const bool wanted = target_->isVisibleTo(parent);
+        if (wanted == isHidden()) {
+            setVisible(wanted);
+        }
     }
 
     QPointer<QWidget> target_;
