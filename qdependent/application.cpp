@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "core/global_holder.h"
+#include "qdependent/qt_plugins.h"
 
 namespace Sorvane::QDependent {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    QtPlugins::LeaveOutNetworkStatus();
     Core::GlobalHolder::GetWorker().Start();
 }
 
