@@ -5,6 +5,11 @@
 #include "core/global_holder.h"
 #include "qdependent/qt_plugins.h"
 
+#include <QtPlugin>
+
+// The PNG reader of png_image_plugin.h: with it Qt loads no other image-format plugin for icons.
+Q_IMPORT_PLUGIN(PngImagePlugin)
+
 namespace Sorvane::QDependent {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
