@@ -111,8 +111,8 @@ std::optional<QString> FinalText(Core::InstallKitType kit) {
     }
 }
 
-QLabel* MakePopup(const char* style) {
-    auto* label = new QLabel();
+QLabel* MakePopup(const char* style, QWidget* parent) {
+    auto* label = new QLabel(parent);
     label->setStyleSheet(QString::fromUtf8(style));
     return label;
 }
@@ -144,11 +144,11 @@ CheckPCScreen::CheckPCScreen(QWidget* parent, Qt::WindowFlags flags)
     ui_->installKitSelectionFrameLayout->addWidget(kitSelectionWidget_);
     Styles::SetShadow(ui_->installKitSelectionFrame);
 
-    infoPopup_ = MakePopup(kInfoStyle);
+    infoPopup_ = MakePopup(kInfoStyle, ui_->messagePopupFrame);
     ui_->messagePopupFrameLayout->addWidget(infoPopup_);
     infoPopup_->setFixedWidth(kPopupWidth);
     infoPopup_->hide();
-    warningPopup_ = MakePopup(kWarningStyle);
+    warningPopup_ = MakePopup(kWarningStyle, ui_->messagePopupFrame);
     ui_->messagePopupFrameLayout->addWidget(warningPopup_);
     warningPopup_->setFixedWidth(kPopupWidth);
     warningPopup_->hide();

@@ -102,8 +102,28 @@ void InstallKitWidget::CreateHeader(const QString& title) {
     layout_->addWidget(header_.button);
 }
 
+// Children are shown only once the cell is on the screen (see showEvent): showing a child of a
+// tree that is not yet shown styles and lays it out at once, and again when the window shows.
 void InstallKitWidget::UpdateExpandButton() {
-    header_.expandButton->setVisible(!subCells_.empty());
+    const bool wanted = !subCells_.empty();
+    if (!wanted || isVisible()) {
+        header_.expandButton->setVisible(wanted);
+    }
+}
+
+void InstallKitWidget::ShowOptions() {
+    optionsFrame_->show();
+    for (const auto& subCell : subCells_) {
+        subCell->button->show();
+    }
+}
+
+void InstallKitWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    UpdateExpandButton();
+    if (expanded_ && !subCells_.empty()) {
+        ShowOptions();
+    }
 }
 
 void InstallKitWidget::AddSubCell(const QString& title, const QSize& size, const QString& toolTip,
@@ -158,7 +178,9 @@ void InstallKitWidget::AddSubCell(const QString& title, const QSize& size, const
     optionsLayout_->addWidget(record->button);
     subCells_.push_back(std::move(subCell));
 
-    record->button->setVisible(expanded_);
+    if (!expanded_ || isVisible()) {
+        record->button->setVisible(expanded_);
+    }
     UpdateExpandButton();
 
     connect(record->button, &QPushButton::clicked, this,
@@ -196,9 +218,8 @@ void InstallKitWidget::SetSelection() {
         selectedSubCell_ = subCells_.front().get();
     }
     selectedSubCell_->button->setStyleSheet(kTileChosenSheet);
-    optionsFrame_->show();
-    for (const auto& subCell : subCells_) {
-        subCell->button->show();
+    if (isVisible()) {
+        ShowOptions();
     }
 }
 

@@ -65,12 +65,16 @@ public:
 signals:
     void selectCellClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void onExpandButtonClicked();
 
 private:
     void CreateHeader(const QString& title);
     void UpdateExpandButton();
+    void ShowOptions();
     void OnSubCellClicked(SubCell* subCell);
 
     QVBoxLayout* layout_ = nullptr;

@@ -127,7 +127,8 @@ bool MainWindow::Init() {
 }
 
 void MainWindow::onCheckPCScreen() {
-    auto* screen = new CheckPCScreen(this);
+    // Made in its frame: a screen moved there later would be styled a second time.
+    auto* screen = new CheckPCScreen(ui_->screenFrame);
     screen->SetCoreConnector(coreConnector_);
     connect(screen, &CheckPCScreen::NextStepProgressBar, stepProgressWidget_,
             &StepProgressWidget::onNextStep);

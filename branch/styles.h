@@ -21,7 +21,8 @@ public:
     // Null buttons and values outside the enumeration are ignored.
     static void SetStyle(QPushButton* button, ButtonStyle style);
     static void SetStyle(QScrollArea* area);
-    // Installs a new shadow effect; the widget owns it and drops any earlier effect.
+    // Casts the soft shadow under the widget, painted from a cached blurred image by a sibling
+    // stacked under it; it follows the widget and ends with it. A second call changes nothing.
     static void SetShadow(QWidget* widget);
 };
 

@@ -6,10 +6,17 @@
 #include "core/global_holder.h"
 #include "core/logger.h"
 #include "qdependent/direct_downloader.h"
+#include "qdependent/qt_plugins.h"
+
+#include <QtPlugin>
+
+// The PNG reader of png_image_plugin.h: with it Qt loads no other image-format plugin for icons.
+Q_IMPORT_PLUGIN(PngImagePlugin)
 
 namespace Sorvane::QDependent {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    QtPlugins::LeaveOutNetworkStatus();
     Core::Worker& worker = Core::GlobalHolder::GetWorker();
     // An exception that escapes an engine task is caught by the worker; it must show in the log.
     worker.SetErrorHandler(

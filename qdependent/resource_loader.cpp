@@ -1,7 +1,9 @@
 #include "qdependent/resource_loader.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QMetaType>
+#include <QResource>
 
 #include <string>
 
@@ -11,6 +13,25 @@
 
 namespace Sorvane::QDependent {
 
+namespace {
+
+// A font compiled into the program uncompressed is handed over as the program's own bytes:
+// through the file name Qt reads a copy of it first, which took four times as long. The
+// resources are linked in, so the bytes live as long as the process.
+int AddFont(const QString& path) {
+    if (path.startsWith(QLatin1String(":/"))) {
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+            resource.data() != nullptr) {
+            return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                reinterpret_cast<const char*>(resource.data()), static_cast<int>(resource.size())));
+        }
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
+
+}  // namespace
+
 void ResourceLoader::RegisterMetatypes() {
     qMetaTypeId<CryptoProForm::User>();
     qMetaTypeId<MetaTypes::CoreStatus>();
@@ -19,7 +40,7 @@ void ResourceLoader::RegisterMetatypes() {
 }
 
 void ResourceLoader::LoadFont(const QString& path) {
-    if (QFontDatabase::addApplicationFont(path) != -1) {
+    if (AddFont(path) != -1) {
         return;
     }
     std::string message = "QFontDatabase::addApplicationFont(";

@@ -7,25 +7,78 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
+#include <array>
 #include <cstdint>
+#include <ctime>
+#include <limits>
 
 namespace Sorvane::QDependent {
 
+namespace {
+
+// The system locale's names, read once: Qt reads the system locale once per process too.
+struct LocaleNames {
+    std::array<std::string, 12> months;
+    std::array<std::string, 7> days;  // from Sunday, as std::tm counts
+};
+
+const LocaleNames& Names() {
+    static const LocaleNames names = [] {
+        const QLocale locale = QLocale::system();
+        LocaleNames n;
+        for (int m = 1; m <= 12; ++m) {
+            n.months[static_cast<size_t>(m - 1)] =
+                locale.monthName(m, QLocale::LongFormat).toStdString();
+        }
+        for (int d = 0; d < 7; ++d) {
+            // Qt counts from Monday = 1 to Sunday = 7.
+            n.days[static_cast<size_t>(d)] =
+                locale.dayName(d == 0 ? 7 : d, QLocale::ShortFormat).toStdString();
+        }
+        return n;
+    }();
+    return names;
+}
+
+}  // namespace
+
 SystemInfoCollector::Time SystemInfoCollector::CurrentTime() const {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate date = now.date();
-    const QTime time = now.time();
+    return TimeAt(QDateTime::currentMSecsSinceEpoch());
+}
+
+SystemInfoCollector::Time SystemInfoCollector::TimeAt(qint64 msecsSinceEpoch) {
+    const LocaleNames& names = Names();
+    // One conversion per second and thread. tzset() rereads the zone then, so a change of the
+    // time zone during a run shows within a second; daylight saving comes from the zone's
+    // rules in every conversion. QDateTime asked the zone file three times per line.
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local std::tm cached{};
+    qint64 second = msecsSinceEpoch / 1000;
+    int msec = static_cast<int>(msecsSinceEpoch % 1000);
+    if (msec < 0) {
+        msec += 1000;
+        --second;
+    }
+    if (second != cachedSecond) {
+        const std::time_t at = static_cast<std::time_t>(second);
+        tzset();
+        std::tm local{};
+        if (localtime_r(&at, &local) == nullptr) {
+            return Time{};
+        }
+        cached = local;
+        cachedSecond = second;
+    }
     Time t;
-    t.msec = time.msec();
-    t.sec = time.second();
-    t.min = time.minute();
-    t.hour = time.hour();
-    t.day = date.day();
-    t.month = date.month();
-    t.year = date.year();
-    const QLocale locale = QLocale::system();
-    t.weekday = locale.toString(now, QStringLiteral("ddd")).toStdString();
-    t.monthName = locale.toString(now, QStringLiteral("MMMM")).toStdString();
+    t.msec = msec;
+    t.sec = cached.tm_sec;
+    t.min = cached.tm_min;
+    t.hour = cached.tm_hour;
+    t.day = cached.tm_mday;
+    t.month = cached.tm_mon + 1;
+    t.year = cached.tm_year + 1900;
+    t.weekday = names.days[static_cast<size_t>(cached.tm_wday)];
+    t.monthName = names.months[static_cast<size_t>(cached.tm_mon)];
     return t;
 }
 

@@ -20,6 +20,8 @@ public:
     bool AdminRights() const override;
     bool RestartAsAdmin(const std::string_view& args) const override;
 
+    // The time fields of an instant in the local time zone, names in the system locale.
+    static Time TimeAt(qint64 msecsSinceEpoch);
     // The fingerprint of a machine identifier (SHA-256, first four 32-bit words as text).
     static std::string FingerprintOf(const QByteArray& machineId);
     // `location` without a trailing "/appName" component.

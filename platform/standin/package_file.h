@@ -32,6 +32,11 @@ struct PackageFile {
 };
 
 bool ReadPackage(const QString& path, PackageFile* package, QString* error);
+// What pkgutil --check-signature needs, read in pieces instead of whole: the header and the
+// payload are checked as ReadPackage checks them, the payload's files are not kept, and the
+// signature is verified over the file as it is read again.
+bool CheckPackageSignature(const QString& path, PackageSignature* signature, QByteArray* signerDer,
+                           QString* error);
 // `key` null gives an unsigned package.
 bool BuildPackage(const std::vector<PackageReceipt>& receipts, const QByteArray& payloadTree,
                   const QByteArray& signerDer, EVP_PKEY* key, QByteArray* out, QString* error);

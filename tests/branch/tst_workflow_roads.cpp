@@ -100,6 +100,46 @@ private slots:
     }
 
     // A check with nothing installed, the configuration, and what it leaves on the Mac.
+    // The window's tree is built in place: no widget is moved to another parent after it is
+    // made, and none is styled or laid out before the window shows.
+    void windowTreeIsBuiltInPlace() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        // Every widget gets one ParentChange while it is constructed; a second one is a move.
+        struct Moves : QObject {
+            QHash<QObject*, int> seen;
+            QStringList moved;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::ParentChange && watched->isWidgetType() &&
+                    ++seen[watched] == 2) {
+                    moved << QString::fromLatin1(watched->metaObject()->className()) + " " +
+                                 watched->objectName();
+                }
+                return false;
+            }
+        } moves;
+        qApp->installEventFilter(&moves);
+        const Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        auto window = QDependent::MainWindow::Create(nullptr, flags);
+        QVERIFY(window);
+        QVERIFY(window->Init());
+        qApp->removeEventFilter(&moves);
+        QCOMPARE(moves.moved.join(","), QString());
+        QStringList early;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->testAttribute(Qt::WA_WState_Polished)) {
+                early << QString::fromLatin1(w->metaObject()->className()) + " " + w->objectName();
+            }
+        }
+        QCOMPARE(early.join(","), QString());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        View view(window.get());
+        QVERIFY(view.KitChoiceShown());
+        QCOMPARE(view.ShownButtons(), QStringList{"startCheckingButton"});
+    }
+
     void wholeRoad_data() {
         QTest::addColumn<Kit>("kit");
         QTest::addColumn<bool>("cardShowsKitRow");
@@ -250,7 +290,9 @@ private slots:
         View* shown = nullptr;
         auto shoot = [&](const QString& name) {
             QTest::qWait(100);
-            QCOMPARE(shown->Overlaps(), QStringList());
+            const QStringList overlaps = shown->Overlaps();
+            QVERIFY2(overlaps.isEmpty(),
+                     qPrintable(name + QStringLiteral(": ") + overlaps.join(QStringLiteral("; "))));
             if (shown->Screen()->findChild<Branch::MiniInstallKitWidget*>())
                 QVERIFY2(shown->CardTexts().contains(QStringLiteral("Google Chrome")),
                          qPrintable(shown->CardTexts().join(QLatin1Char('|'))));

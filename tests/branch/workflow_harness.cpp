@@ -371,6 +371,9 @@ QStringList View::Overlaps() const {
         if (!block.second || !block.second->isVisible())
             continue;
         for (QWidget* part : block.second->findChildren<QWidget*>()) {
+            // A drop shadow is drawn past its card on purpose.
+            if (part->objectName() == QLatin1String("sorvaneShadow"))
+                continue;
             if (part->isVisible() && !rectOf(block.second).contains(rectOf(part)))
                 found << block.first + QStringLiteral(" cut off");
         }

@@ -16,6 +16,7 @@
 using Sorvane::Tests::Fixture;
 using Sorvane::Tests::ReadAll;
 using Sorvane::Tests::Run;
+using Sorvane::Tests::RunProgram;
 using Sorvane::Tests::SimulatedMac;
 
 namespace {
@@ -110,6 +111,92 @@ private slots:
             QVERIFY2(run.Lines().contains(QString::fromLatin1(c.status)), run.out.constData());
         }
         QVERIFY(mac.Tool("usr/sbin/pkgutil", {"--check-signature", payload}).code != 0);
+    }
+
+    void pkgutilRefusesDamagedPackages_data() {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "sorvane-pkg 1\nreceipt org.x 1\npayload\n";
+        QTest::newRow("not a package") << QByteArray("xar!") << "not an installer package";
+        QTest::newRow("bad receipt")
+            << QByteArray("sorvane-pkg 1\nreceipt org.x\npayload\nE\n") << "damaged package header";
+        QTest::newRow("no payload line")
+            << QByteArray("sorvane-pkg 1\nreceipt org.x 1") << "damaged package header";
+        QTest::newRow("no receipt")
+            << QByteArray("sorvane-pkg 1\npayload\nE\n") << "package without receipts";
+        QTest::newRow("no end marker") << head + "D 755 a\n"
+                                       << "truncated payload";
+        QTest::newRow("size past the end") << head + "F 644 400 etc/x\nevil\nE\n"
+                                           << "damaged payload entry";
+        QTest::newRow("size short of the line end") << head + "F 644 3 etc/x\nevil\nE\n"
+                                                    << "damaged payload entry";
+        QTest::newRow("mode out of range") << head + "D 1755 a\nE\n"
+                                           << "damaged payload entry";
+        QTest::newRow("dot-dot member") << head + "F 644 4 ../evil\nevil\nE\n"
+                                        << "unsafe member path: ../evil";
+        QTest::newRow("two lines after the payload") << head + "E\nsignature a b\nmore\n"
+                                                     << "damaged package signature";
+        QTest::newRow("not a signature") << head + "E\nsignatur a b\n"
+                                         << "damaged package signature";
+    }
+    void pkgutilRefusesDamagedPackages() {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, message);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString path = mac.Scratch("damaged.pkg");
+        QVERIFY(WriteAll(path, package));
+        Run run = mac.Tool("usr/sbin/pkgutil", {"--check-signature", path});
+        QVERIFY(run.code != 0);
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+    }
+
+    // A package is checked in pieces: a signed one of 64 MiB passes, and a byte changed in its
+    // middle is found, while the tool may hold no more than 32 MiB of data.
+    void pkgutilChecksALargePackageInLittleMemory() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString signer = mac.Scratch("signer.der");
+        SORVANE_FIXTURE({"cert", signer, "--cn", "Package Signer"});
+        const QString big = mac.Scratch("big.bin");
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray mebibyte(1 << 20, 'x');
+            for (int i = 0; i < 64; ++i) {
+                QCOMPARE(file.write(mebibyte), qint64(mebibyte.size()));
+            }
+        }
+        const QString pkg = mac.Scratch("big.pkg");
+        SORVANE_FIXTURE({"pkg", pkg, "--receipt", "org.big=1", "--add", "etc/big.bin=" + big,
+                         "--sign-cert", signer, "--sign-key", signer + ".key"});
+        const QString tampered = mac.Scratch("tampered.pkg");
+        QVERIFY(QFile::copy(pkg, tampered));
+        {
+            QFile file(tampered);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() / 2));
+            QVERIFY(file.putChar('y'));
+        }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const QString limit;  // a sanitizer's shadow memory does not fit under the limit
+#else
+        const QString limit = QStringLiteral("ulimit -d 32768 && ");
+#endif
+        const struct {
+            QString path;
+            int code;
+            const char* status;
+        } cases[] = {{pkg, 0, "   Status: signed"}, {tampered, 1, "   Status: invalid signature"}};
+        for (const auto& c : cases) {
+            Run run = RunProgram(QStringLiteral("/bin/bash"),
+                                 {"-c", limit + "exec \"$0\" \"$@\"", mac.Path("usr/sbin/pkgutil"),
+                                  "--check-signature", c.path},
+                                 mac.Environment());
+            QVERIFY2(run.code == c.code, run.err.constData());
+            QVERIFY2(run.Lines().contains(QString::fromLatin1(c.status)), run.out.constData());
+        }
     }
 
     void installerInstallsPayloadAndReceipts() {

@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMetaType>
+#include <QResource>
 
 #include "core/status.h"
 #include "core/web_browser.h"
@@ -46,6 +49,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("font file") << QString(SORVANE_TEST_FONT) << QStringList();
+        QTest::newRow("compiled-in font")
+            << ":/branch/fonts/ubuntu/Ubuntu-Medium.ttf" << QStringList();
+        QTest::newRow("compiled-in, not a font")
+            << ":/branch/fonts/ubuntu/LICENCE.txt"
+            << QStringList{
+                   "[ERROR] LoadFont: failed: "
+                   "QFontDatabase::addApplicationFont(:/branch/fonts/ubuntu/LICENCE.txt) "
+                   "returned -1"};
         QTest::newRow("missing") << ":/branch/fonts/ubuntu/Нет.ttf"
                                  << QStringList{
                                         "[ERROR] LoadFont: failed: "
@@ -60,9 +71,17 @@ private slots:
     void loadFont() {
         QFETCH(QString, path);
         QFETCH(QStringList, lines);
+        if (QResource(path).isValid()) {  // stored as they are, as the program's fonts
+            QCOMPARE(QResource(path).compressionAlgorithm(), QResource::NoCompression);
+        }
         const int mark = Sorvane::Test::LogLines().size();
         ResourceLoader::LoadFont(path);
         QCOMPARE(Sorvane::Test::LogMessagesSince(mark), lines);
+        if (lines.isEmpty()) {
+            const QString family = path.contains("Ubuntu") ? "Ubuntu" : "DejaVu Sans";
+            QVERIFY(QFontDatabase().hasFamily(family));
+            QCOMPARE(QFontInfo(QFont(family)).family(), family);
+        }
     }
 
 private:

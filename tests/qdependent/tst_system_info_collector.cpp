@@ -4,6 +4,18 @@
 
 using Sorvane::QDependent::SystemInfoCollector;
 
+namespace {
+
+void RestoreZone(const QByteArray& saved) {
+    if (saved.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", saved);
+    }
+}
+
+}  // namespace
+
 class TstSystemInfoCollector : public QObject {
     Q_OBJECT
 private slots:
@@ -107,7 +119,78 @@ private slots:
         QVERIFY(!SystemInfoCollector().AdminRights());
         QVERIFY(!SystemInfoCollector().RestartAsAdmin("x"));
     }
+
+    // The cached conversion gives the fields and names that QDateTime and the system locale
+    // give for the same instant.
+    void timeAtMatchesQDateTime_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("msecs");
+        auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC).toMSecsSinceEpoch();
+        };
+        QTest::newRow("epoch") << QByteArray("UTC") << qint64(0);
+        QTest::newRow("new year eve, 999 ms")
+            << QByteArray("Europe/Moscow") << utc(2026, 12, 31, 20, 59, 59, 999);
+        QTest::newRow("new year, 0 ms")
+            << QByteArray("Europe/Moscow") << utc(2026, 12, 31, 21, 0, 0, 0);
+        QTest::newRow("end of February, leap year")
+            << QByteArray("Asia/Yekaterinburg") << utc(2028, 2, 29, 18, 59, 59, 999);
+        QTest::newRow("end of April")
+            << QByteArray("Asia/Vladivostok") << utc(2026, 4, 30, 14, 0, 0, 0);
+        QTest::newRow("before summer time")
+            << QByteArray("Europe/Berlin") << utc(2026, 3, 29, 0, 59, 59, 999);
+        QTest::newRow("summer time") << QByteArray("Europe/Berlin") << utc(2026, 3, 29, 1, 0, 0, 0);
+        QTest::newRow("back from summer time")
+            << QByteArray("America/New_York") << utc(2026, 11, 1, 6, 0, 0, 1);
+        QTest::newRow("half-hour zone, midnight")
+            << QByteArray("Asia/Kolkata") << utc(2026, 6, 30, 18, 30, 0, 0);
+        QTest::newRow("half-hour summer time")
+            << QByteArray("Australia/Lord_Howe") << utc(2026, 10, 3, 15, 30, 0, 500);
+        QTest::newRow("milliseconds 10 and 99")
+            << QByteArray("UTC") << utc(2026, 12, 5, 14, 3, 7, 10);
+        QTest::newRow("before 1970") << QByteArray("UTC") << utc(1969, 12, 31, 23, 59, 59, 99);
+    }
+    void timeAtMatchesQDateTime() {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, msecs);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        const auto t = SystemInfoCollector::TimeAt(msecs);
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+        RestoreZone(saved);
+        const QLocale locale = QLocale::system();
+        QCOMPARE(t.year, at.date().year());
+        QCOMPARE(t.month, at.date().month());
+        QCOMPARE(t.day, at.date().day());
+        QCOMPARE(t.hour, at.time().hour());
+        QCOMPARE(t.min, at.time().minute());
+        QCOMPARE(t.sec, at.time().second());
+        QCOMPARE(t.msec, at.time().msec());
+        QCOMPARE(QString::fromStdString(t.monthName), locale.toString(at, QStringLiteral("MMMM")));
+        QCOMPARE(QString::fromStdString(t.weekday), locale.toString(at, QStringLiteral("ddd")));
+    }
+
+    // A new time zone shows in the next second's stamp.
+    void timeFollowsZoneChange() {
+        const QByteArray saved = qgetenv("TZ");
+        const qint64 at = QDateTime(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+        qputenv("TZ", "UTC");
+        const int before = SystemInfoCollector::TimeAt(at).hour;
+        qputenv("TZ", "Asia/Tokyo");
+        const int after = SystemInfoCollector::TimeAt(at + 1000).hour;
+        RestoreZone(saved);
+        QCOMPARE(before, 10);
+        QCOMPARE(after, 19);
+    }
 };
 
-QTEST_GUILESS_MAIN(TstSystemInfoCollector)
+// Month and day names are compared in the users' language unless the run names another.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("LC_ALL")) {
+        qputenv("LC_ALL", "ru_RU.UTF-8");
+    }
+    QCoreApplication app(argc, argv);
+    TstSystemInfoCollector test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_system_info_collector.moc"

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+#include <memory>
+
 #include <openssl/x509.h>
 
 #include "platform/standin/receipts.h"
@@ -42,7 +45,145 @@ bool Verify(const QByteArray& signed_, const QByteArray& signerDer, const QByteA
                signed_.size()) == 1;
 }
 
+// The receipt lines up to "payload"; false with the reader's message on a damaged header.
+bool ReadHeaderLine(QFile& file, std::vector<PackageReceipt>* receipts, bool* payload,
+                    QString* error) {
+    QByteArray line = file.readLine();
+    if (!line.endsWith('\n')) {
+        return Fail(error, QStringLiteral("damaged package header"));
+    }
+    line.chop(1);
+    *payload = line == "payload";
+    if (*payload) {
+        return true;
+    }
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3 || fields[0] != "receipt" ||
+        !IsReceiptWord(QString::fromUtf8(fields[1])) ||
+        !IsReceiptWord(QString::fromUtf8(fields[2]))) {
+        return Fail(error, QStringLiteral("damaged package header"));
+    }
+    receipts->push_back({QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])});
+    return true;
+}
+
+// The payload's entries up to its end marker, as ParseTree reads them, with each file's data
+// stepped over.
+bool SkipTree(QFile& file, QString* error) {
+    const qint64 total = file.size();
+    while (true) {
+        QByteArray line = file.readLine();
+        if (!line.endsWith('\n')) {
+            return Fail(error, QStringLiteral("truncated payload"));
+        }
+        line.chop(1);
+        if (line == "E") {
+            return true;
+        }
+        bool ok = false;
+        int mode = 0;
+        QByteArray rest;
+        if (line.startsWith("D ")) {
+            const int space = line.indexOf(' ', 2);
+            mode = line.mid(2, space - 2).toInt(&ok, 8);
+            rest = space > 0 ? line.mid(space + 1) : QByteArray();
+        } else if (line.startsWith("F ")) {
+            const int first = line.indexOf(' ', 2);
+            const int second = first > 0 ? line.indexOf(' ', first + 1) : -1;
+            mode = line.mid(2, first - 2).toInt(&ok, 8);
+            bool sizeOk = false;
+            const int size = line.mid(first + 1, second - first - 1).toInt(&sizeOk);
+            const qint64 at = file.pos();
+            char after = 0;
+            ok = ok && sizeOk && second > 0 && size >= 0 && at + size < total &&
+                 file.seek(at + size) && file.getChar(&after) && after == '\n';
+            rest = line.mid(second + 1);
+        }
+        if (!ok || mode < 0 || mode > 0777) {
+            return Fail(error, QStringLiteral("damaged payload entry"));
+        }
+        const QString member = QString::fromUtf8(rest);
+        if (!IsSafeMemberPath(member)) {
+            return Fail(error, QStringLiteral("unsafe member path: ") + member);
+        }
+    }
+}
+
+// Verifies the signature over the first `length` bytes of the file, read in pieces.
+bool VerifyStream(QFile& file, qint64 length, const QByteArray& signerDer,
+                  const QByteArray& signature) {
+    X509Ptr certificate = ParseDer(signerDer);
+    if (!certificate) {
+        return false;
+    }
+    KeyPtr key(X509_get_pubkey(certificate.get()));
+    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    if (!key || !ctx ||
+        EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
+        !file.seek(0)) {
+        return false;
+    }
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray piece;
+    for (qint64 left = length; left > 0;) {
+        piece = file.read(std::min(left, kPiece));
+        if (piece.isEmpty() || EVP_DigestVerifyUpdate(ctx.get(), piece.constData(),
+                                                      static_cast<size_t>(piece.size())) != 1) {
+            return false;
+        }
+        left -= piece.size();
+    }
+    return EVP_DigestVerifyFinal(ctx.get(),
+                                 reinterpret_cast<const unsigned char*>(signature.constData()),
+                                 static_cast<size_t>(signature.size())) == 1;
+}
+
 }  // namespace
+
+bool CheckPackageSignature(const QString& path, PackageSignature* signature, QByteArray* signerDer,
+                           QString* error) {
+    *signature = PackageSignature::kNone;
+    signerDer->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Fail(error, QStringLiteral("cannot read ") + path);
+    }
+    if (file.read(sizeof(kMagic) - 1) != kMagic) {
+        return Fail(error, QStringLiteral("not an installer package: ") + path);
+    }
+    std::vector<PackageReceipt> receipts;
+    for (bool payload = false; !payload;) {
+        if (!ReadHeaderLine(file, &receipts, &payload, error)) {
+            return false;
+        }
+    }
+    if (receipts.empty()) {
+        return Fail(error, QStringLiteral("package without receipts"));
+    }
+    if (!SkipTree(file, error)) {
+        return false;
+    }
+    const qint64 signedLength = file.pos();
+    if (signedLength == file.size()) {
+        return true;
+    }
+    // One short line is all that may follow; a longer tail cannot be a signature line.
+    constexpr qint64 kTailLimit = 1 << 20;
+    if (file.size() - signedLength > kTailLimit) {
+        return Fail(error, QStringLiteral("damaged package signature"));
+    }
+    const QByteArray tail = file.readAll();
+    const QList<QByteArray> fields = tail.trimmed().split(' ');
+    if (!tail.endsWith('\n') || tail.count('\n') != 1 || fields.size() != 3 ||
+        fields[0] != "signature") {
+        return Fail(error, QStringLiteral("damaged package signature"));
+    }
+    *signerDer = QByteArray::fromBase64(fields[1]);
+    *signature = VerifyStream(file, signedLength, *signerDer, QByteArray::fromBase64(fields[2]))
+                     ? PackageSignature::kValid
+                     : PackageSignature::kInvalid;
+    return true;
+}
 
 bool ReadPackage(const QString& path, PackageFile* package, QString* error) {
     *package = PackageFile();

@@ -17,13 +17,14 @@ namespace {
 constexpr char kTool[] = "pkgutil";
 
 int CheckSignature(const QString& path) {
-    PackageFile package;
+    PackageSignature signature = PackageSignature::kNone;
+    QByteArray signerDer;
     QString error;
-    if (!ReadPackage(path, &package, &error)) {
+    if (!CheckPackageSignature(path, &signature, &signerDer, &error)) {
         return Fail(kTool, error);
     }
     Out(QStringLiteral("Package \"%1\":").arg(QFileInfo(path).fileName()));
-    switch (package.signature) {
+    switch (signature) {
         case PackageSignature::kNone:
             Out(QStringLiteral("   Status: no signature"));
             return 1;
@@ -33,10 +34,10 @@ int CheckSignature(const QString& path) {
         case PackageSignature::kValid:
             break;
     }
-    X509Ptr signer = ParseDer(package.signerDer);
+    X509Ptr signer = ParseDer(signerDer);
     Out(QStringLiteral("   Status: signed"));
     Out(QStringLiteral("   Signer: ") + CommonNameOf(signer.get()));
-    Out(QStringLiteral("   SHA256 Fingerprint: ") + FingerprintOf(package.signerDer));
+    Out(QStringLiteral("   SHA256 Fingerprint: ") + FingerprintOf(signerDer));
     return 0;
 }
 
