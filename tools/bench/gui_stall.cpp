@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
     qint64 downloadEnd = 0;
     while (total.elapsed() < 600000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A download too short to be seen must not keep the loop waiting for it.
+        if (button("finishConfigureButton")->isVisible() && !started)
+            break;
         const QString text = RowText(window.get(), name);
         if (text != lastText) {
             lastText = text;
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
     }
     ticker.stop();
     if (!started || downloadEnd == 0)
-        return Fail("the download did not run"), 1;
+        return Fail("the download was not seen running (too small a SIZE_MB?)"), 1;
     std::sort(lateness.begin(), lateness.end());
     const double seconds = (downloadEnd - downloadStart) / 1000.0;
     std::printf("download: %lld MB in %.2f s (%.0f MB/s), %d progress texts\n", sizeMb, seconds,
