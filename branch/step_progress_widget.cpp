@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "branch/styles.h"
+
 namespace Sorvane::Branch {
 
 namespace {
@@ -39,11 +41,11 @@ void StepProgressWidget::StepIndicator::setState(StepState newState) {
     title->setStyleSheet(
         QString::fromLatin1(newState == StepState::kFocus ? kFocusTitle : kRegularTitle));
     const QString iconPath = QString::fromStdString(stepStateIcon_.at(newState));
-    icon->setPixmap(QIcon(iconPath).pixmap(QSize(20, 20), QIcon::Normal, QIcon::Off));
+    icon->setPixmap(Styles::Icon(iconPath).pixmap(QSize(20, 20), QIcon::Normal, QIcon::Off));
     const QString linePath = newState == StepState::kSuccess
                                  ? QStringLiteral(":/branch/icons/focus-line.png")
                                  : QStringLiteral(":/branch/icons/default-line.png");
-    line->setPixmap(QIcon(linePath).pixmap(QSize(131, 60), QIcon::Normal, QIcon::Off));
+    line->setPixmap(Styles::Icon(linePath).pixmap(QSize(131, 60), QIcon::Normal, QIcon::Off));
 }
 
 StepProgressWidget::StepProgressWidget(QWidget* parent, Qt::WindowFlags flags)

@@ -1,8 +1,11 @@
 #include "branch/styles.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -246,6 +249,22 @@ private:
     QPointer<ShadowPainter> painter_;
 };
 
+// Read icons by path; emptied before the application object goes, as pixmaps must be.
+QHash<QString, QIcon>& Icons() {
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+bool& IconsRoutineAdded() {
+    static bool added = false;
+    return added;
+}
+
+void ForgetIcons() {
+    Icons().clear();
+    IconsRoutineAdded() = false;
+}
+
 }  // namespace
 
 void Styles::SetStyle(QPushButton* button, ButtonStyle style) {
@@ -271,6 +290,23 @@ void Styles::SetShadow(QWidget* widget) {
     if (widget->findChild<QObject*>(kShadowKeeperName, Qt::FindDirectChildrenOnly) == nullptr) {
         new ShadowKeeper(widget);
     }
+}
+
+QIcon Styles::Icon(const QString& path) {
+    QHash<QString, QIcon>& icons = Icons();
+    auto found = icons.constFind(path);
+    if (found != icons.constEnd()) {
+        return found.value();
+    }
+    const QIcon icon(path);
+    if (QCoreApplication::instance() != nullptr) {
+        if (!IconsRoutineAdded()) {
+            qAddPostRoutine(ForgetIcons);
+            IconsRoutineAdded() = true;
+        }
+        icons.insert(path, icon);
+    }
+    return icon;
 }
 
 }  // namespace Sorvane::Branch
