@@ -21,10 +21,10 @@ const char* const kFocusTitle =
 
 }  // namespace
 
-StepProgressWidget::StepIndicator::StepIndicator() {
-    title = new QLabel();
-    icon = new QLabel();
-    line = new QLabel();
+StepProgressWidget::StepIndicator::StepIndicator(QWidget* frame, QWidget* lineParent) {
+    icon = new QLabel(frame);
+    title = new QLabel(frame);
+    line = new QLabel(lineParent);
     setState(StepState::kDefault);
 }
 
@@ -71,8 +71,8 @@ void StepProgressWidget::DrawSteps() {
         auto* stepLayout = new QHBoxLayout();
         stepLayout->setAlignment(Qt::AlignLeft);
         stepLayout->setContentsMargins(0, 0, 0, 0);
-        auto* frame = new QFrame();
-        auto* step = new StepIndicator();
+        auto* frame = new QFrame(this);
+        auto* step = new StepIndicator(frame, index == 0 ? this : nullptr);
         steps_.push_back(step);
         frame->setLayout(stepLayout);
         stepLayout->addWidget(step->icon);
