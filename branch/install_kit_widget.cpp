@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "branch/styles.h"
+
 namespace Sorvane::Branch {
 
 namespace {
@@ -95,7 +97,7 @@ void InstallKitWidget::CreateHeader(const QString& title) {
     header_.expandButton = new QPushButton(header_.button);
     header_.expandButton->setFixedSize(13, 13);
     header_.expandButton->setStyleSheet(kExpandButtonSheet);
-    header_.expandButton->setIcon(QIcon(kExpandDown));
+    header_.expandButton->setIcon(Styles::Icon(kExpandDown));
     header_.expandButton->setIconSize(QSize(13, 13));
     header_.layout->addWidget(header_.expandButton);
 
@@ -142,7 +144,7 @@ void InstallKitWidget::AddSubCell(const QString& title, const QSize& size, const
     subCell->button->setLayout(subCell->layout);
 
     auto* about = new QLabel(subCell->button);
-    about->setPixmap(QIcon(kAbout).pixmap(QSize(18, 18)));
+    about->setPixmap(Styles::Icon(kAbout).pixmap(QSize(18, 18)));
     about->setToolTip(toolTip);
     subCell->layout->addWidget(about, 0, Qt::AlignRight);
 
@@ -198,7 +200,7 @@ void InstallKitWidget::OnSubCellClicked(SubCell* subCell) {
 void InstallKitWidget::onExpandButtonClicked() {
     if (expanded_) {
         expanded_ = false;
-        header_.expandButton->setIcon(QIcon(kExpandDown));
+        header_.expandButton->setIcon(Styles::Icon(kExpandDown));
         optionsFrame_->hide();
     } else {
         SetSelection();
@@ -210,7 +212,7 @@ void InstallKitWidget::SetSelection() {
     header_.button->setStyleSheet(kHeaderSelectedSheet);
     expanded_ = true;
     active_ = true;
-    header_.expandButton->setIcon(QIcon(kExpandUp));
+    header_.expandButton->setIcon(Styles::Icon(kExpandUp));
     if (subCells_.empty()) {
         return;
     }
@@ -230,7 +232,7 @@ void InstallKitWidget::ClearSelection() {
     }
     if (expanded_) {
         expanded_ = false;
-        header_.expandButton->setIcon(QIcon(kExpandDown));
+        header_.expandButton->setIcon(Styles::Icon(kExpandDown));
         optionsFrame_->hide();
     }
 }

@@ -29,7 +29,7 @@ void DropMovie(QLabel* icon) {
 
 void ShowIcon(QLabel* icon, const QString& path) {
     DropMovie(icon);
-    icon->setPixmap(QIcon(path).pixmap(icon->size(), QIcon::Normal, QIcon::Off));
+    icon->setPixmap(Styles::Icon(path).pixmap(icon->size(), QIcon::Normal, QIcon::Off));
 }
 
 void ShowLoader(QLabel* icon) {

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "branch/styles.h"
+
 namespace Sorvane::Branch {
 
 namespace {
@@ -19,10 +21,10 @@ const char* const kFocusTitle =
 
 }  // namespace
 
-StepProgressWidget::StepIndicator::StepIndicator() {
-    title = new QLabel();
-    icon = new QLabel();
-    line = new QLabel();
+StepProgressWidget::StepIndicator::StepIndicator(QWidget* frame, QWidget* lineParent) {
+    icon = new QLabel(frame);
+    title = new QLabel(frame);
+    line = new QLabel(lineParent);
     setState(StepState::kDefault);
 }
 
@@ -39,11 +41,11 @@ void StepProgressWidget::StepIndicator::setState(StepState newState) {
     title->setStyleSheet(
         QString::fromLatin1(newState == StepState::kFocus ? kFocusTitle : kRegularTitle));
     const QString iconPath = QString::fromStdString(stepStateIcon_.at(newState));
-    icon->setPixmap(QIcon(iconPath).pixmap(QSize(20, 20), QIcon::Normal, QIcon::Off));
+    icon->setPixmap(Styles::Icon(iconPath).pixmap(QSize(20, 20), QIcon::Normal, QIcon::Off));
     const QString linePath = newState == StepState::kSuccess
                                  ? QStringLiteral(":/branch/icons/focus-line.png")
                                  : QStringLiteral(":/branch/icons/default-line.png");
-    line->setPixmap(QIcon(linePath).pixmap(QSize(131, 60), QIcon::Normal, QIcon::Off));
+    line->setPixmap(Styles::Icon(linePath).pixmap(QSize(131, 60), QIcon::Normal, QIcon::Off));
 }
 
 StepProgressWidget::StepProgressWidget(QWidget* parent, Qt::WindowFlags flags)
@@ -69,8 +71,8 @@ void StepProgressWidget::DrawSteps() {
         auto* stepLayout = new QHBoxLayout();
         stepLayout->setAlignment(Qt::AlignLeft);
         stepLayout->setContentsMargins(0, 0, 0, 0);
-        auto* frame = new QFrame();
-        auto* step = new StepIndicator();
+        auto* frame = new QFrame(this);
+        auto* step = new StepIndicator(frame, index == 0 ? this : nullptr);
         steps_.push_back(step);
         frame->setLayout(stepLayout);
         stepLayout->addWidget(step->icon);

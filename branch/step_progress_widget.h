@@ -23,9 +23,11 @@ public:
     };
 
     // One step: icon, title and the connector picture below it. Labels placed in a layout
-    // belong to their Qt parents; the record deletes the ones never placed.
+    // belong to their Qt parents; the record deletes the ones never placed. Made in their
+    // final parents (`frame` for icon and title, `lineParent` for the connector, none when
+    // it is not shown), so that they are styled once, in the window's tree.
     struct StepIndicator {
-        StepIndicator();
+        StepIndicator(QWidget* frame, QWidget* lineParent);
         ~StepIndicator();
         StepIndicator(const StepIndicator&) = delete;
         StepIndicator& operator=(const StepIndicator&) = delete;

@@ -1,8 +1,11 @@
 #include "branch/styles.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +14,7 @@
 #include <QScrollArea>
 #include <QtMath>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace Sorvane::Branch {
@@ -75,7 +79,8 @@ void BlurLine(uchar* line, int count, int step, int weight) {
 // The shadow alone of a widget's picture, as the drop-shadow effect paints it, covering the
 // widget's rectangle grown by ShadowMargins(): the picture's alpha at the offset, halved,
 // blurred along rows and then columns with the radius halved, scaled back up smoothly and
-// tinted. The effect does the same on every repaint; here it is done once per outline.
+// tinted. The effect does the same on every repaint; here it is done once per outline, and
+// not at all where the widget, painted over it, is opaque.
 QImage BlurredShadow(const QImage& picture) {
     const QMargins m = ShadowMargins();
     const QSize full = picture.size().grownBy(m);
@@ -98,6 +103,26 @@ QImage BlurredShadow(const QImage& picture) {
             out[x] = static_cast<uchar>(qAlpha(in[x]));
         }
     }
+    // Where the widget paints fully opaque it hides its shadow: per shadow row, one such run
+    // of pixels that need not be made (its first one; none in the margins).
+    const int wide = 2 * w;
+    std::vector<std::pair<int, int>> hidden(static_cast<size_t>(2 * h), {0, 0});
+    for (int y = 0; y < picture.height(); ++y) {
+        const int row = y + m.top();
+        if (row >= 2 * h) {
+            break;
+        }
+        const uchar* in = &alpha[static_cast<size_t>((y + top) * stride + left)];
+        int from = 0;
+        while (from < pictureWidth && in[from] != 255) {
+            ++from;
+        }
+        int to = from;
+        while (to < pictureWidth && in[to] == 255) {
+            ++to;
+        }
+        hidden[static_cast<size_t>(row)] = {qMin(wide, from + m.left()), qMin(wide, to + m.left())};
+    }
     std::vector<uchar> half(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         const uchar* upper = &alpha[static_cast<size_t>(2 * y * stride)];
@@ -115,8 +140,21 @@ QImage BlurredShadow(const QImage& picture) {
     for (int y = 0; y < h; ++y) {
         BlurLine(&half[static_cast<size_t>(y * w)], w, 1, weight);
     }
-    for (int x = 0; x < w; ++x) {
-        BlurLine(&half[static_cast<size_t>(x)], h, w, weight);
+    // The columns' passes row by row: the same sums per column, in an order the cache keeps.
+    std::vector<int> z(static_cast<size_t>(w), 0);
+    auto blurRow = [&z, &half, w, weight](int y) {
+        uchar* row = &half[static_cast<size_t>(y * w)];
+        for (int x = 0; x < w; ++x) {
+            z[static_cast<size_t>(x)] +=
+                weight * ((int(row[x]) << 10) - (z[static_cast<size_t>(x)] >> 12));
+            row[x] = static_cast<uchar>(z[static_cast<size_t>(x)] >> 22);
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        blurRow(y);
+    }
+    for (int y = h - 2; y >= 0; --y) {
+        blurRow(y);
     }
     // Back to full size: each pixel between its two nearest halved ones in each direction,
     // weighted 3:1 (as a smooth scaling by two samples), then tinted: the colour scaled by
@@ -127,12 +165,22 @@ QImage BlurredShadow(const QImage& picture) {
         tint[a] = qRgba(Scale(qRed(colour), a), Scale(qGreen(colour), a), Scale(qBlue(colour), a),
                         Scale(qAlpha(colour), a));
     }
-    const int wide = 2 * w;
     std::vector<int> rows(static_cast<size_t>(wide) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         const uchar* in = &half[static_cast<size_t>(y * w)];
         int* out = &rows[static_cast<size_t>(y * wide)];
+        // Used by the shadow rows 2y-1 to 2y+2: hidden where all of them are.
+        int from = 0;
+        int to = wide;
+        for (int r = qMax(0, 2 * y - 1); r <= qMin(2 * h - 1, 2 * y + 2); ++r) {
+            from = qMax(from, hidden[static_cast<size_t>(r)].first);
+            to = qMin(to, hidden[static_cast<size_t>(r)].second);
+        }
         for (int x = 0; x < wide; ++x) {
+            if (x == from && from < to) {
+                x = to - 1;
+                continue;
+            }
             const int x0 = qMax(0, (x - 1) >> 1);
             const int x1 = qMin(w - 1, (x + 1) >> 1);
             out[x] = (x & 1) ? 3 * in[x0] + in[x1] : in[x0] + 3 * in[x1];
@@ -145,7 +193,12 @@ QImage BlurredShadow(const QImage& picture) {
         const int* r1 = &rows[static_cast<size_t>(qMin(h - 1, (y + 1) >> 1) * wide)];
         const int w0 = (y & 1) ? 3 : 1;
         auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        const auto [from, to] = hidden[static_cast<size_t>(y)];
         for (int x = 0; x < wide; ++x) {
+            if (x == from && from < to) {
+                x = to - 1;
+                continue;
+            }
             out[x] = tint[static_cast<size_t>((w0 * r0[x] + (4 - w0) * r1[x] + 8) >> 4)];
         }
     }
@@ -246,6 +299,22 @@ private:
     QPointer<ShadowPainter> painter_;
 };
 
+// Read icons by path; emptied before the application object goes, as pixmaps must be.
+QHash<QString, QIcon>& Icons() {
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+bool& IconsRoutineAdded() {
+    static bool added = false;
+    return added;
+}
+
+void ForgetIcons() {
+    Icons().clear();
+    IconsRoutineAdded() = false;
+}
+
 }  // namespace
 
 void Styles::SetStyle(QPushButton* button, ButtonStyle style) {
@@ -271,6 +340,23 @@ void Styles::SetShadow(QWidget* widget) {
     if (widget->findChild<QObject*>(kShadowKeeperName, Qt::FindDirectChildrenOnly) == nullptr) {
         new ShadowKeeper(widget);
     }
+}
+
+QIcon Styles::Icon(const QString& path) {
+    QHash<QString, QIcon>& icons = Icons();
+    auto found = icons.constFind(path);
+    if (found != icons.constEnd()) {
+        return found.value();
+    }
+    const QIcon icon(path);
+    if (QCoreApplication::instance() != nullptr) {
+        if (!IconsRoutineAdded()) {
+            qAddPostRoutine(ForgetIcons);
+            IconsRoutineAdded() = true;
+        }
+        icons.insert(path, icon);
+    }
+    return icon;
 }
 
 }  // namespace Sorvane::Branch

@@ -1,6 +1,8 @@
 #pragma once
 
+class QIcon;
 class QPushButton;
+class QString;
 class QScrollArea;
 class QWidget;
 
@@ -24,6 +26,9 @@ public:
     // Casts the soft shadow under the widget, painted from a cached blurred image by a sibling
     // stacked under it; it follows the widget and ends with it. A second call changes nothing.
     static void SetShadow(QWidget* widget);
+    // The icon of a resource file, read once and shared: the same file's pictures are not
+    // decoded again for every widget that shows them.
+    static QIcon Icon(const QString& path);
 };
 
 }  // namespace Sorvane::Branch

@@ -1,4 +1,5 @@
 #include <QGraphicsDropShadowEffect>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -212,6 +213,18 @@ private slots:
         QVERIFY(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
         delete card;
         QVERIFY(shadow.isNull());
+    }
+
+    // A resource's icon is read once and shared, with the pictures a fresh icon gives.
+    void iconIsSharedAndLooksAsRead() {
+        const QString path = ":/branch/icons/about.png";
+        const QIcon first = Styles::Icon(path);
+        QVERIFY(!first.isNull());
+        QCOMPARE(Styles::Icon(path).cacheKey(), first.cacheKey());
+        QCOMPARE(Styles::Icon(path).pixmap(QSize(18, 18)).toImage(),
+                 QIcon(path).pixmap(QSize(18, 18)).toImage());
+        QVERIFY(Styles::Icon(":/branch/icons/expand-up.png").cacheKey() != first.cacheKey());
+        QVERIFY(Styles::Icon(":/branch/icons/no-such.png").availableSizes().isEmpty());
     }
 };
 
