@@ -28,15 +28,26 @@ struct MdFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-bool Verify(const QByteArray& signed_, const QByteArray& signerDer, const QByteArray& signature) {
+using VerifyCtx = std::unique_ptr<EVP_MD_CTX, MdFree>;
+
+// A SHA-256 verification with the signer's public key; null when the signer cannot be read.
+VerifyCtx StartVerify(const QByteArray& signerDer) {
     X509Ptr certificate = ParseDer(signerDer);
     if (!certificate) {
-        return false;
+        return nullptr;
     }
     KeyPtr key(X509_get_pubkey(certificate.get()));
-    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    VerifyCtx ctx(EVP_MD_CTX_new());
     if (!key || !ctx ||
         EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
+        return nullptr;
+    }
+    return ctx;
+}
+
+bool Verify(const QByteArray& signed_, const QByteArray& signerDer, const QByteArray& signature) {
+    const VerifyCtx ctx = StartVerify(signerDer);
+    if (!ctx) {
         return false;
     }
     return EVP_DigestVerify(
@@ -112,15 +123,8 @@ bool SkipTree(QFile& file, QString* error) {
 // Verifies the signature over the first `length` bytes of the file, read in pieces.
 bool VerifyStream(QFile& file, qint64 length, const QByteArray& signerDer,
                   const QByteArray& signature) {
-    X509Ptr certificate = ParseDer(signerDer);
-    if (!certificate) {
-        return false;
-    }
-    KeyPtr key(X509_get_pubkey(certificate.get()));
-    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
-    if (!key || !ctx ||
-        EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
-        !file.seek(0)) {
+    const VerifyCtx ctx = StartVerify(signerDer);
+    if (!ctx || !file.seek(0)) {
         return false;
     }
     constexpr qint64 kPiece = 1 << 20;
