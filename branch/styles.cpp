@@ -76,61 +76,75 @@ void BlurLine(uchar* line, int count, int step, int weight) {
     }
 }
 
+// One part of a shadow: its picture and where it lies on the shadow's widget.
+struct ShadowPart {
+    QPoint at;
+    QImage picture;
+};
+
+// Each row's first run of fully opaque pixels, [first, end) in the row's own x; an empty run
+// where there is none.
+std::vector<std::pair<int, int>> OpaqueRuns(const QImage& picture) {
+    std::vector<std::pair<int, int>> runs(static_cast<size_t>(picture.height()));
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        int from = 0;
+        while (from < width && qAlpha(in[from]) != 255) {
+            ++from;
+        }
+        int to = from;
+        while (to < width && qAlpha(in[to]) == 255) {
+            ++to;
+        }
+        runs[static_cast<size_t>(y)] = {from, to};
+    }
+    return runs;
+}
+
 // The shadow alone of a widget's picture, as the drop-shadow effect paints it, covering the
 // widget's rectangle grown by ShadowMargins(): the picture's alpha at the offset, halved,
 // blurred along rows and then columns with the radius halved, scaled back up smoothly and
-// tinted. The effect does the same on every repaint; here it is done once per outline, and
-// not at all where the widget, painted over it, is opaque.
-QImage BlurredShadow(const QImage& picture) {
+// tinted. The effect does the same on every repaint; here it is done once per outline. The
+// rectangle that the widget, painted over it, hides whole is left out: the shadow is kept as
+// the bands around it, which is a fraction of the memory.
+std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
     const QMargins m = ShadowMargins();
     const QSize full = picture.size().grownBy(m);
     const int w = full.width() / 2;
     const int h = full.height() / 2;
     if (w < 1 || h < 1) {
-        return QImage();
+        return {};
     }
-    // The picture's alpha on the grown area, lying at the blur's distance from the top left
-    // corner (the offset included).
-    const int stride = full.width();
-    std::vector<uchar> alpha(static_cast<size_t>(stride) * static_cast<size_t>(full.height()));
+    // The picture lies at the blur's distance from the top left corner, the offset included.
     const int left = m.left() + kShadowDx;
     const int top = m.top() + kShadowDy;
     const int pictureWidth = picture.width();
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        uchar* out = &alpha[static_cast<size_t>((y + top) * stride + left)];
+    const int pictureHeight = picture.height();
+    // One row of the picture's alpha on the grown area.
+    std::vector<uchar> upper(static_cast<size_t>(full.width()));
+    std::vector<uchar> lower(upper.size());
+    auto alphaRow = [&](int y, std::vector<uchar>& out) {
+        std::fill(out.begin(), out.end(), uchar(0));
+        const int row = y - top;
+        if (row < 0 || row >= pictureHeight) {
+            return;
+        }
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
         for (int x = 0; x < pictureWidth; ++x) {
-            out[x] = static_cast<uchar>(qAlpha(in[x]));
+            out[static_cast<size_t>(left + x)] = static_cast<uchar>(qAlpha(in[x]));
         }
-    }
-    // Where the widget paints fully opaque it hides its shadow: per shadow row, one such run
-    // of pixels that need not be made (its first one; none in the margins).
-    const int wide = 2 * w;
-    std::vector<std::pair<int, int>> hidden(static_cast<size_t>(2 * h), {0, 0});
-    for (int y = 0; y < picture.height(); ++y) {
-        const int row = y + m.top();
-        if (row >= 2 * h) {
-            break;
-        }
-        const uchar* in = &alpha[static_cast<size_t>((y + top) * stride + left)];
-        int from = 0;
-        while (from < pictureWidth && in[from] != 255) {
-            ++from;
-        }
-        int to = from;
-        while (to < pictureWidth && in[to] == 255) {
-            ++to;
-        }
-        hidden[static_cast<size_t>(row)] = {qMin(wide, from + m.left()), qMin(wide, to + m.left())};
-    }
+    };
     std::vector<uchar> half(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-        const uchar* upper = &alpha[static_cast<size_t>(2 * y * stride)];
-        const uchar* lower = upper + stride;
+        alphaRow(2 * y, upper);
+        alphaRow(2 * y + 1, lower);
         uchar* out = &half[static_cast<size_t>(y * w)];
         for (int x = 0; x < w; ++x) {
-            const int a = (upper[2 * x] + upper[2 * x + 1]) >> 1;
-            const int b = (lower[2 * x] + lower[2 * x + 1]) >> 1;
+            const int a =
+                (upper[static_cast<size_t>(2 * x)] + upper[static_cast<size_t>(2 * x + 1)]) >> 1;
+            const int b =
+                (lower[static_cast<size_t>(2 * x)] + lower[static_cast<size_t>(2 * x + 1)]) >> 1;
             out[x] = static_cast<uchar>((a + b) >> 1);
         }
     }
@@ -156,53 +170,143 @@ QImage BlurredShadow(const QImage& picture) {
     for (int y = h - 2; y >= 0; --y) {
         blurRow(y);
     }
+
+    // Where the widget paints fully opaque it hides its shadow: per shadow row, the run of
+    // pixels that need not be made (none in the margins).
+    const int wide = 2 * w;
+    std::vector<std::pair<int, int>> hidden(static_cast<size_t>(2 * h), {0, 0});
+    const std::vector<std::pair<int, int>> runs = OpaqueRuns(picture);
+    for (int y = 0; y < pictureHeight && y + m.top() < 2 * h; ++y) {
+        const auto [from, to] = runs[static_cast<size_t>(y)];
+        hidden[static_cast<size_t>(y + m.top())] = {qMin(wide, from + m.left()),
+                                                    qMin(wide, to + m.left())};
+    }
+    // The hidden rectangle: the middle row's run, over the rows around it that hide it all.
+    QRect covered;
+    const int middle = qMin(2 * h - 1, m.top() + pictureHeight / 2);
+    const auto [coveredLeft, coveredRight] = hidden[static_cast<size_t>(middle)];
+    if (coveredLeft < coveredRight) {
+        auto hides = [&hidden, coveredLeft = coveredLeft, coveredRight = coveredRight](int y) {
+            const auto [from, to] = hidden[static_cast<size_t>(y)];
+            return from <= coveredLeft && to >= coveredRight;
+        };
+        int first = middle;
+        while (first > 0 && hides(first - 1)) {
+            --first;
+        }
+        int last = middle;
+        while (last + 1 < 2 * h && hides(last + 1)) {
+            ++last;
+        }
+        covered = QRect(QPoint(coveredLeft, first), QPoint(coveredRight - 1, last));
+    }
+    const QRect whole(QPoint(0, 0), full);
+    std::vector<QRect> areas;
+    if (covered.isEmpty()) {
+        areas.push_back(whole);
+    } else {
+        areas.push_back(QRect(0, 0, full.width(), covered.top()));
+        areas.push_back(QRect(0, covered.top(), covered.left(), covered.height()));
+        areas.push_back(QRect(covered.right() + 1, covered.top(),
+                              full.width() - covered.right() - 1, covered.height()));
+        areas.push_back(
+            QRect(0, covered.bottom() + 1, full.width(), full.height() - covered.bottom() - 1));
+    }
+    std::vector<ShadowPart> parts;
+    for (const QRect& area : areas) {
+        if (!area.isEmpty()) {
+            QImage part(area.size(), QImage::Format_ARGB32_Premultiplied);
+            part.fill(Qt::transparent);
+            parts.push_back({area.topLeft(), part});
+        }
+    }
+
     // Back to full size: each pixel between its two nearest halved ones in each direction,
     // weighted 3:1 (as a smooth scaling by two samples), then tinted: the colour scaled by
-    // that alpha.
+    // that alpha. The rows scaled along x are made as the shadow rows need them.
     const QRgb colour = qPremultiply(kShadowColor.rgba());
     std::array<QRgb, 256> tint;
     for (uint a = 0; a < 256; ++a) {
         tint[a] = qRgba(Scale(qRed(colour), a), Scale(qGreen(colour), a), Scale(qBlue(colour), a),
                         Scale(qAlpha(colour), a));
     }
-    std::vector<int> rows(static_cast<size_t>(wide) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const uchar* in = &half[static_cast<size_t>(y * w)];
-        int* out = &rows[static_cast<size_t>(y * wide)];
-        // Used by the shadow rows 2y-1 to 2y+2: hidden where all of them are.
-        int from = 0;
-        int to = wide;
-        for (int r = qMax(0, 2 * y - 1); r <= qMin(2 * h - 1, 2 * y + 2); ++r) {
-            from = qMax(from, hidden[static_cast<size_t>(r)].first);
-            to = qMin(to, hidden[static_cast<size_t>(r)].second);
-        }
-        for (int x = 0; x < wide; ++x) {
-            if (x == from && from < to) {
-                x = to - 1;
-                continue;
+    std::array<std::vector<quint16>, 2> scaled{std::vector<quint16>(static_cast<size_t>(wide)),
+                                               std::vector<quint16>(static_cast<size_t>(wide))};
+    std::array<int, 2> scaledRow{-1, -1};
+    auto scaledAt = [&](int y) -> const quint16* {
+        const size_t slot = static_cast<size_t>(y & 1);
+        if (scaledRow[slot] != y) {
+            const uchar* in = &half[static_cast<size_t>(y * w)];
+            quint16* out = scaled[slot].data();
+            for (int x = 0; x < wide; ++x) {
+                const int x0 = qMax(0, (x - 1) >> 1);
+                const int x1 = qMin(w - 1, (x + 1) >> 1);
+                out[x] = static_cast<quint16>((x & 1) ? 3 * in[x0] + in[x1] : in[x0] + 3 * in[x1]);
             }
-            const int x0 = qMax(0, (x - 1) >> 1);
-            const int x1 = qMin(w - 1, (x + 1) >> 1);
-            out[x] = (x & 1) ? 3 * in[x0] + in[x1] : in[x0] + 3 * in[x1];
+            scaledRow[slot] = y;
         }
-    }
-    QImage shadow(full, QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
+        return scaled[slot].data();
+    };
     for (int y = 0; y < 2 * h; ++y) {
-        const int* r0 = &rows[static_cast<size_t>(qMax(0, (y - 1) >> 1) * wide)];
-        const int* r1 = &rows[static_cast<size_t>(qMin(h - 1, (y + 1) >> 1) * wide)];
+        const quint16* r0 = nullptr;
+        const quint16* r1 = nullptr;
         const int w0 = (y & 1) ? 3 : 1;
-        auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         const auto [from, to] = hidden[static_cast<size_t>(y)];
-        for (int x = 0; x < wide; ++x) {
-            if (x == from && from < to) {
-                x = to - 1;
+        for (ShadowPart& part : parts) {
+            const int partTop = part.at.y();
+            if (y < partTop || y >= partTop + part.picture.height()) {
                 continue;
             }
-            out[x] = tint[static_cast<size_t>((w0 * r0[x] + (4 - w0) * r1[x] + 8) >> 4)];
+            if (r0 == nullptr) {
+                // Two neighbouring halved rows: the even one first keeps both in their slots.
+                r0 = scaledAt(qMax(0, (y - 1) >> 1));
+                r1 = scaledAt(qMin(h - 1, (y + 1) >> 1));
+            }
+            auto* out = reinterpret_cast<QRgb*>(part.picture.scanLine(y - partTop));
+            const int partLeft = part.at.x();
+            const int end = qMin(wide, partLeft + part.picture.width());
+            for (int x = partLeft; x < end; ++x) {
+                if (x == from && from < to) {
+                    x = to - 1;
+                    continue;
+                }
+                out[x - partLeft] =
+                    tint[static_cast<size_t>((w0 * r0[x] + (4 - w0) * r1[x] + 8) >> 4)];
+            }
         }
     }
-    return shadow;
+    return parts;
+}
+
+// Whether every pixel of `area` in `picture` is fully opaque; stops at the first that is not.
+bool Opaque(const QImage& picture, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(in[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Paints into `picture`, at `offset` and within `clip`, what of `widget` its outline needs:
+// the widget itself, then each child that is not wholly over opaque pixels already painted
+// there, in the same way. A child over opaque pixels cannot change their alpha, so the alpha
+// is that of painting everything, for less work.
+void PaintOutline(QWidget* widget, QImage& picture, const QPoint& offset, const QRect& clip) {
+    widget->render(&picture, offset, QRegion(clip.translated(-offset)), QWidget::RenderFlags());
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child == nullptr || child->isWindow() || child->isHidden()) {
+            continue;
+        }
+        const QRect area = child->geometry().translated(offset).intersected(clip);
+        if (!area.isEmpty() && !Opaque(picture, area)) {
+            PaintOutline(child, picture, offset + child->pos(), area);
+        }
+    }
 }
 
 // Paints a widget's drop shadow from a cached image, as a sibling stacked just under it. The
@@ -229,12 +333,12 @@ protected:
                     Follow(true);
                     break;
                 case QEvent::Resize:
-                    cache_ = QImage();
+                    cached_ = false;
                     Follow(false);
                     break;
                 case QEvent::LayoutRequest:
                     // Its content moved (a card opened or closed): the outline may differ.
-                    cache_ = QImage();
+                    cached_ = false;
                     update();
                     break;
                 case QEvent::Move:
@@ -253,14 +357,19 @@ protected:
         if (!target_) {
             return;
         }
-        if (cache_.isNull()) {
+        if (!cached_) {
             QImage picture(target_->size(), QImage::Format_ARGB32_Premultiplied);
             picture.fill(Qt::transparent);
-            target_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            if (!picture.isNull()) {
+                PaintOutline(target_, picture, QPoint(), picture.rect());
+            }
             cache_ = BlurredShadow(picture);
+            cached_ = true;
         }
         QPainter painter(this);
-        painter.drawImage(0, 0, cache_);
+        for (const ShadowPart& part : cache_) {
+            painter.drawImage(part.at, part.picture);
+        }
     }
 
 private:
@@ -284,7 +393,8 @@ private:
     }
 
     QPointer<QWidget> target_;
-    QImage cache_;
+    std::vector<ShadowPart> cache_;
+    bool cached_ = false;
 };
 
 // A child of the shadowed widget that ends its shadow with it; one per widget.
