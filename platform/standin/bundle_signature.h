@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <openssl/evp.h>
+#include "platform/standin/src/crypto_library.h"
 
 namespace Sorvane::Standin {
 

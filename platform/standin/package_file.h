@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include <openssl/evp.h>
+#include "platform/standin/src/crypto_library.h"
 
 #include "platform/standin/tree_archive.h"
 

@@ -6,8 +6,7 @@
 
 #include <memory>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
+#include "platform/standin/src/crypto_library.h"
 
 namespace Sorvane::Standin {
 

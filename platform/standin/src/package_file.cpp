@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <openssl/x509.h>
 
 #include "platform/standin/receipts.h"
 #include "platform/standin/x509_file.h"

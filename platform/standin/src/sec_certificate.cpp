@@ -3,8 +3,6 @@
 
 #include <ctime>
 
-#include <openssl/asn1.h>
-
 #include "platform/standin/src/cf_types.h"
 #include "platform/standin/src/sec_types.h"
 #include "platform/standin/x509_file.h"
@@ -24,12 +22,12 @@ SorvaneSecCertificate* CertificateOf(SecCertificateRef ref) {
 
 QByteArray NameDer(X509_NAME* name) {
     unsigned char* buffer = nullptr;
-    const int length = i2d_X509_NAME(name, &buffer);
+    const int length = Sorvane::Standin::i2d_X509_NAME(name, &buffer);
     if (length <= 0) {
         return QByteArray();
     }
     QByteArray der(reinterpret_cast<const char*>(buffer), length);
-    OPENSSL_free(buffer);
+    Sorvane::Standin::CRYPTO_free(buffer, OPENSSL_FILE, OPENSSL_LINE);
     return der;
 }
 
@@ -45,7 +43,7 @@ QByteArray ContentOf(const QByteArray& tlv) {
 
 bool AbsoluteTimeOf(const ASN1_TIME* time, double* at) {
     struct tm parts {};
-    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
+    if (time == nullptr || Sorvane::Standin::ASN1_TIME_to_tm(time, &parts) != 1) {
         return false;
     }
     *at = static_cast<double>(timegm(&parts)) - kCFAbsoluteTimeIntervalSince1970;
@@ -102,8 +100,8 @@ OSStatus SecCertificateCopyCommonName(SecCertificateRef certificate, CFStringRef
         return errSecParam;
     }
     *commonName = nullptr;
-    X509_NAME* name = X509_get_subject_name(object->x509.get());
-    if (X509_NAME_get_index_by_NID(name, NID_commonName, -1) < 0) {
+    X509_NAME* name = Sorvane::Standin::X509_get_subject_name(object->x509.get());
+    if (Sorvane::Standin::X509_NAME_get_index_by_NID(name, NID_commonName, -1) < 0) {
         return errSecNoSuchAttr;
     }
     *commonName = MakeString(CommonNameOf(object->x509.get()));
@@ -121,25 +119,28 @@ CFDataRef SecCertificateCopySerialNumberData(SecCertificateRef certificate, CFEr
         }
         return nullptr;
     }
-    const ASN1_INTEGER* serial = X509_get0_serialNumber(object->x509.get());
+    const ASN1_INTEGER* serial = Sorvane::Standin::X509_get0_serialNumber(object->x509.get());
     unsigned char* buffer = nullptr;
-    const int length = i2d_ASN1_INTEGER(const_cast<ASN1_INTEGER*>(serial), &buffer);
+    const int length =
+        Sorvane::Standin::i2d_ASN1_INTEGER(const_cast<ASN1_INTEGER*>(serial), &buffer);
     if (length <= 0) {
         return MakeData(QByteArray());
     }
     QByteArray tlv(reinterpret_cast<const char*>(buffer), length);
-    OPENSSL_free(buffer);
+    Sorvane::Standin::CRYPTO_free(buffer, OPENSSL_FILE, OPENSSL_LINE);
     return MakeData(ContentOf(tlv));
 }
 
 CFDataRef SecCertificateCopyNormalizedIssuerSequence(SecCertificateRef certificate) {
     auto* object = CertificateOf(certificate);
-    return object ? MakeData(NameDer(X509_get_issuer_name(object->x509.get()))) : nullptr;
+    return object ? MakeData(NameDer(Sorvane::Standin::X509_get_issuer_name(object->x509.get())))
+                  : nullptr;
 }
 
 CFDataRef SecCertificateCopyNormalizedSubjectSequence(SecCertificateRef certificate) {
     auto* object = CertificateOf(certificate);
-    return object ? MakeData(NameDer(X509_get_subject_name(object->x509.get()))) : nullptr;
+    return object ? MakeData(NameDer(Sorvane::Standin::X509_get_subject_name(object->x509.get())))
+                  : nullptr;
 }
 
 CFDictionaryRef SecCertificateCopyValues(SecCertificateRef certificate, CFArrayRef keys,
@@ -173,8 +174,9 @@ CFDictionaryRef SecCertificateCopyValues(SecCertificateRef certificate, CFArrayR
         const ASN1_TIME* time;
     } dates[] = {
         {kSecOIDX509V1ValidityNotBefore, "Not Valid Before",
-         X509_get0_notBefore(object->x509.get())},
-        {kSecOIDX509V1ValidityNotAfter, "Not Valid After", X509_get0_notAfter(object->x509.get())},
+         Sorvane::Standin::X509_get0_notBefore(object->x509.get())},
+        {kSecOIDX509V1ValidityNotAfter, "Not Valid After",
+         Sorvane::Standin::X509_get0_notAfter(object->x509.get())},
     };
     for (const auto& date : dates) {
         double at = 0;

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <openssl/pem.h>
 
 namespace Sorvane::Standin {
 
