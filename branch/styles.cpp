@@ -82,19 +82,19 @@ struct ShadowPart {
     QImage picture;
 };
 
-// Each row's first run of fully opaque pixels, [first, end) in the row's own x; an empty run
-// where there is none.
+// Each row's first run of fully opaque pixels of an alpha picture, [first, end) in the row's own x;
+// an empty run where there is none.
 std::vector<std::pair<int, int>> OpaqueRuns(const QImage& picture) {
     std::vector<std::pair<int, int>> runs(static_cast<size_t>(picture.height()));
     const int width = picture.width();
     for (int y = 0; y < picture.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const uchar* in = picture.constScanLine(y);
         int from = 0;
-        while (from < width && qAlpha(in[from]) != 255) {
+        while (from < width && in[from] != 255) {
             ++from;
         }
         int to = from;
-        while (to < width && qAlpha(in[to]) == 255) {
+        while (to < width && in[to] == 255) {
             ++to;
         }
         runs[static_cast<size_t>(y)] = {from, to};
@@ -102,12 +102,12 @@ std::vector<std::pair<int, int>> OpaqueRuns(const QImage& picture) {
     return runs;
 }
 
-// The shadow alone of a widget's picture, as the drop-shadow effect paints it, covering the
-// widget's rectangle grown by ShadowMargins(): the picture's alpha at the offset, halved,
+// The shadow alone of a widget's alpha picture, as the drop-shadow effect paints it, covering
+// the widget's rectangle grown by ShadowMargins(): the picture's alpha at the offset, halved,
 // blurred along rows and then columns with the radius halved, scaled back up smoothly and
-// tinted. The effect does the same on every repaint; here it is done once per outline. The
-// rectangle that the widget, painted over it, hides whole is left out: the shadow is kept as
-// the bands around it, which is a fraction of the memory.
+// tinted. The effect does the same on every repaint; here it is done once per outline. What
+// the widget, painted over it, hides whole is left out: the shadow is kept as the parts
+// around it, a fraction of the memory.
 std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
     const QMargins m = ShadowMargins();
     const QSize full = picture.size().grownBy(m);
@@ -130,10 +130,7 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
         if (row < 0 || row >= pictureHeight) {
             return;
         }
-        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
-        for (int x = 0; x < pictureWidth; ++x) {
-            out[static_cast<size_t>(left + x)] = static_cast<uchar>(qAlpha(in[x]));
-        }
+        std::copy_n(picture.constScanLine(row), pictureWidth, &out[static_cast<size_t>(left)]);
     };
     std::vector<uchar> half(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
@@ -181,36 +178,35 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
         hidden[static_cast<size_t>(y + m.top())] = {qMin(wide, from + m.left()),
                                                     qMin(wide, to + m.left())};
     }
-    // The hidden rectangle: the middle row's run, over the rows around it that hide it all.
-    QRect covered;
-    const int middle = qMin(2 * h - 1, m.top() + pictureHeight / 2);
-    const auto [coveredLeft, coveredRight] = hidden[static_cast<size_t>(middle)];
-    if (coveredLeft < coveredRight) {
-        auto hides = [&hidden, coveredLeft = coveredLeft, coveredRight = coveredRight](int y) {
-            const auto [from, to] = hidden[static_cast<size_t>(y)];
-            return from <= coveredLeft && to >= coveredRight;
-        };
-        int first = middle;
-        while (first > 0 && hides(first - 1)) {
-            --first;
-        }
-        int last = middle;
-        while (last + 1 < 2 * h && hides(last + 1)) {
-            ++last;
-        }
-        covered = QRect(QPoint(coveredLeft, first), QPoint(coveredRight - 1, last));
-    }
-    const QRect whole(QPoint(0, 0), full);
+    // The parts: bands of rows, each either whole or without the middle part that all its
+    // rows hide, so long as that part is at least half the width.
     std::vector<QRect> areas;
-    if (covered.isEmpty()) {
-        areas.push_back(whole);
-    } else {
-        areas.push_back(QRect(0, 0, full.width(), covered.top()));
-        areas.push_back(QRect(0, covered.top(), covered.left(), covered.height()));
-        areas.push_back(QRect(covered.right() + 1, covered.top(),
-                              full.width() - covered.right() - 1, covered.height()));
-        areas.push_back(
-            QRect(0, covered.bottom() + 1, full.width(), full.height() - covered.bottom() - 1));
+    const int height = full.height();
+    const int least = wide / 2;
+    auto runOf = [&hidden, h](int y) {
+        return y < 2 * h ? hidden[static_cast<size_t>(y)] : std::pair<int, int>{0, 0};
+    };
+    for (int y = 0; y < height;) {
+        auto [from, to] = runOf(y);
+        int end = y + 1;
+        if (to - from < least) {
+            while (end < height && runOf(end).second - runOf(end).first < least) {
+                ++end;
+            }
+            areas.push_back(QRect(0, y, full.width(), end - y));
+        } else {
+            for (; end < height; ++end) {
+                const auto [nextFrom, nextTo] = runOf(end);
+                if (qMin(to, nextTo) - qMax(from, nextFrom) < least) {
+                    break;
+                }
+                from = qMax(from, nextFrom);
+                to = qMin(to, nextTo);
+            }
+            areas.push_back(QRect(0, y, from, end - y));
+            areas.push_back(QRect(to, y, full.width() - to, end - y));
+        }
+        y = end;
     }
     std::vector<ShadowPart> parts;
     for (const QRect& area : areas) {
@@ -281,9 +277,9 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
 // Whether every pixel of `area` in `picture` is fully opaque; stops at the first that is not.
 bool Opaque(const QImage& picture, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const uchar* in = picture.constScanLine(y);
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (qAlpha(in[x]) != 255) {
+            if (in[x] != 255) {
                 return false;
             }
         }
@@ -358,8 +354,10 @@ protected:
             return;
         }
         if (!cached_) {
-            QImage picture(target_->size(), QImage::Format_ARGB32_Premultiplied);
-            picture.fill(Qt::transparent);
+            // Only the alpha counts: painted as alpha alone it is the same, in a quarter of
+            // the memory.
+            QImage picture(target_->size(), QImage::Format_Alpha8);
+            picture.fill(0);
             if (!picture.isNull()) {
                 PaintOutline(target_, picture, QPoint(), picture.rect());
             }
