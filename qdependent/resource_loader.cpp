@@ -19,6 +19,9 @@ namespace {
 // through the file name Qt reads a copy of it first, which took four times as long. The
 // resources are linked in, so the bytes live as long as the process.
 int AddFont(const QString& path) {
+    // A font added before Qt has first read the system's fonts is added a second time when it
+    // does, which doubled the cost of the eight; reading them first adds each font once.
+    const QFontDatabase database;
     if (path.startsWith(QLatin1String(":/"))) {
         const QResource resource(path);
         if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
