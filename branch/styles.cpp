@@ -219,55 +219,36 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
 
     // Back to full size: each pixel between its two nearest halved ones in each direction,
     // weighted 3:1 (as a smooth scaling by two samples), then tinted: the colour scaled by
-    // that alpha. The rows scaled along x are made as the shadow rows need them.
+    // that alpha. Only the parts' pixels are made.
     const QRgb colour = qPremultiply(kShadowColor.rgba());
     std::array<QRgb, 256> tint;
     for (uint a = 0; a < 256; ++a) {
         tint[a] = qRgba(Scale(qRed(colour), a), Scale(qGreen(colour), a), Scale(qBlue(colour), a),
                         Scale(qAlpha(colour), a));
     }
-    std::array<std::vector<quint16>, 2> scaled{std::vector<quint16>(static_cast<size_t>(wide)),
-                                               std::vector<quint16>(static_cast<size_t>(wide))};
-    std::array<int, 2> scaledRow{-1, -1};
-    auto scaledAt = [&](int y) -> const quint16* {
-        const size_t slot = static_cast<size_t>(y & 1);
-        if (scaledRow[slot] != y) {
-            const uchar* in = &half[static_cast<size_t>(y * w)];
-            quint16* out = scaled[slot].data();
-            for (int x = 0; x < wide; ++x) {
-                const int x0 = qMax(0, (x - 1) >> 1);
-                const int x1 = qMin(w - 1, (x + 1) >> 1);
-                out[x] = static_cast<quint16>((x & 1) ? 3 * in[x0] + in[x1] : in[x0] + 3 * in[x1]);
-            }
-            scaledRow[slot] = y;
-        }
-        return scaled[slot].data();
+    // A halved row scaled along x at `x`.
+    auto scaled = [w](const uchar* in, int x) {
+        const int x0 = qMax(0, (x - 1) >> 1);
+        const int x1 = qMin(w - 1, (x + 1) >> 1);
+        return (x & 1) ? 3 * in[x0] + in[x1] : in[x0] + 3 * in[x1];
     };
-    for (int y = 0; y < 2 * h; ++y) {
-        const quint16* r0 = nullptr;
-        const quint16* r1 = nullptr;
-        const int w0 = (y & 1) ? 3 : 1;
-        const auto [from, to] = hidden[static_cast<size_t>(y)];
-        for (ShadowPart& part : parts) {
-            const int partTop = part.at.y();
-            if (y < partTop || y >= partTop + part.picture.height()) {
-                continue;
-            }
-            if (r0 == nullptr) {
-                // Two neighbouring halved rows: the even one first keeps both in their slots.
-                r0 = scaledAt(qMax(0, (y - 1) >> 1));
-                r1 = scaledAt(qMin(h - 1, (y + 1) >> 1));
-            }
+    for (ShadowPart& part : parts) {
+        const int partLeft = part.at.x();
+        const int partTop = part.at.y();
+        const int end = qMin(wide, partLeft + part.picture.width());
+        for (int y = partTop; y < qMin(2 * h, partTop + part.picture.height()); ++y) {
+            const uchar* r0 = &half[static_cast<size_t>(qMax(0, (y - 1) >> 1) * w)];
+            const uchar* r1 = &half[static_cast<size_t>(qMin(h - 1, (y + 1) >> 1) * w)];
+            const int w0 = (y & 1) ? 3 : 1;
+            const auto [from, to] = hidden[static_cast<size_t>(y)];
             auto* out = reinterpret_cast<QRgb*>(part.picture.scanLine(y - partTop));
-            const int partLeft = part.at.x();
-            const int end = qMin(wide, partLeft + part.picture.width());
             for (int x = partLeft; x < end; ++x) {
                 if (x == from && from < to) {
                     x = to - 1;
                     continue;
                 }
-                out[x - partLeft] =
-                    tint[static_cast<size_t>((w0 * r0[x] + (4 - w0) * r1[x] + 8) >> 4)];
+                const int a = w0 * scaled(r0, x) + (4 - w0) * scaled(r1, x);
+                out[x - partLeft] = tint[static_cast<size_t>((a + 8) >> 4)];
             }
         }
     }
