@@ -180,7 +180,14 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
     }
     // The parts: bands of rows, each either whole or without the middle part that all its
     // rows hide, so long as that part is at least half the width.
-    std::vector<QRect> areas;
+    std::vector<ShadowPart> parts;
+    auto addPart = [&parts](const QRect& area) {
+        if (!area.isEmpty()) {
+            QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            parts.push_back({area.topLeft(), picture});
+        }
+    };
     const int height = full.height();
     const int least = wide / 2;
     auto runOf = [&hidden, h](int y) {
@@ -193,7 +200,7 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
             while (end < height && runOf(end).second - runOf(end).first < least) {
                 ++end;
             }
-            areas.push_back(QRect(0, y, full.width(), end - y));
+            addPart(QRect(0, y, full.width(), end - y));
         } else {
             for (; end < height; ++end) {
                 const auto [nextFrom, nextTo] = runOf(end);
@@ -203,18 +210,10 @@ std::vector<ShadowPart> BlurredShadow(const QImage& picture) {
                 from = qMax(from, nextFrom);
                 to = qMin(to, nextTo);
             }
-            areas.push_back(QRect(0, y, from, end - y));
-            areas.push_back(QRect(to, y, full.width() - to, end - y));
+            addPart(QRect(0, y, from, end - y));
+            addPart(QRect(to, y, full.width() - to, end - y));
         }
         y = end;
-    }
-    std::vector<ShadowPart> parts;
-    for (const QRect& area : areas) {
-        if (!area.isEmpty()) {
-            QImage part(area.size(), QImage::Format_ARGB32_Premultiplied);
-            part.fill(Qt::transparent);
-            parts.push_back({area.topLeft(), part});
-        }
     }
 
     // Back to full size: each pixel between its two nearest halved ones in each direction,
