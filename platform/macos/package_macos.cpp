@@ -21,6 +21,10 @@ std::unique_ptr<Package> Package::Create() {
     return std::make_unique<Platform::Package>();
 }
 
+void Package::ConfigurationStarts() {
+    Platform::Authorization::ConfigurationStarted();
+}
+
 }  // namespace Sorvane::Core
 
 namespace Sorvane::Platform {

@@ -13,6 +13,8 @@ inline constexpr char kReceiptsFile[] = "var/db/receipts/receipts.db";
 inline constexpr char kMountsFile[] = "var/db/standin/mounts";
 inline constexpr char kAnswersFile[] = "var/db/standin/authorization/answers";
 inline constexpr char kRecordFile[] = "var/db/standin/authorization/record.jsonl";
+// Seconds a granted administrator right lasts (default 300, as system.privilege.admin).
+inline constexpr char kCredentialTimeoutFile[] = "var/db/standin/authorization/timeout";
 inline constexpr char kRegistryFile[] = "var/db/standin/launchservices/registry";
 inline constexpr char kQueryFailFile[] = "var/db/standin/launchservices/fail";
 inline constexpr char kNameFailFile[] = "var/db/standin/launchservices/fail-display-name";

@@ -7,8 +7,12 @@
 //   ref           whether Authorization::getAdminRightsRef() is null
 //   configuration Authorization::ConfigurationStarted(), as the engine reports a new one
 //   failing-tool  a privileged tool that exits with an error
+//   run TOOL N ARG1..ARGN   the privileged TOOL (a Mac path) with N arguments
+//   sleep MS      waits MS milliseconds
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -59,6 +63,21 @@ int main(int argc, char** argv) {
             const bool run = Sorvane::Platform::Authorization::RunWithAdminRights(
                 "/usr/sbin/installer", {"-pkg"}, "Probe: ", "tool output: ");
             Print(QStringLiteral("failing-tool=") + (run ? "true" : "false"));
+        } else if (step == QLatin1String("run") && i + 2 < steps.size()) {
+            const std::string tool = steps[++i].toStdString();
+            const int count = steps[++i].toInt();
+            std::vector<std::string> arguments;
+            for (int n = 0; n < count && i + 1 < steps.size(); ++n) {
+                arguments.push_back(steps[++i].toStdString());
+            }
+            QElapsedTimer clock;
+            clock.start();
+            const bool run = Sorvane::Platform::Authorization::RunWithAdminRights(
+                tool, arguments, "Probe: ", "tool output: ");
+            Print(QStringLiteral("run=") + (run ? "true" : "false"));
+            Print(QStringLiteral("ms=") + QString::number(clock.elapsed()));
+        } else if (step == QLatin1String("sleep") && i + 1 < steps.size()) {
+            QThread::msleep(steps[++i].toULong());
         } else {
             Print("unknown step " + step);
             return 2;
