@@ -46,6 +46,25 @@ int Zombies() {
     return count;
 }
 
+// Children of this process that run the program at `path`.
+int ChildrenRunning(const QString& path) {
+    int count = 0;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == path) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 // Waits a generous while until this process has `count` uncollected children.
 bool WaitForZombies(int count) {
     QElapsedTimer waited;
@@ -148,12 +167,27 @@ private slots:
     void eachLaunchLeavesItsTrampolineForTheCaller() {
         SimulatedMac mac;
         QVERIFY2(mac.Ok(), mac.Error().constData());
+        QCOMPARE(Sorvane::Tests::Fixture({"behave-tool", mac.Root(), "find", "delay", "1500"}).code,
+                 0);
         AuthorizationRef ref = nullptr;
         QCOMPARE(AskForAdmin(&ref), errAuthorizationSuccess);
         const int before = Zombies();
-        const Launch launch = Execute(ref, mac.Path("usr/bin/find"),
-                                      {mac.Path("Applications/"), "-type", "d", "-name", "x"});
-        QCOMPARE(launch.status, errAuthorizationSuccess);
+        const QByteArray tool = mac.Path("usr/bin/find").toUtf8();
+        const QByteArray apps = mac.Path("Applications/").toUtf8();
+        char* argv[] = {
+            const_cast<char*>(apps.constData()), const_cast<char*>("-type"), const_cast<char*>("d"),
+            const_cast<char*>("-name"),          const_cast<char*>("x"),     nullptr};
+        FILE* pipe = nullptr;
+        QCOMPARE(AuthorizationExecuteWithPrivileges(ref, tool.constData(), 0, argv, &pipe),
+                 errAuthorizationSuccess);
+        QVERIFY(pipe != nullptr);
+        // While the tool runs, none of this process's children is the tool.
+        QCOMPARE(ChildrenRunning(QString::fromUtf8(tool)), 0);
+        QFile file;
+        QVERIFY(file.open(pipe, QIODevice::ReadOnly, QFileDevice::DontCloseHandle));
+        file.readAll();
+        file.close();
+        fclose(pipe);
         QVERIFY(WaitForZombies(before + 1));
         QThread::msleep(200);
         QCOMPARE(Zombies(), before + 1);
