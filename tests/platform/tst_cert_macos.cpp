@@ -209,7 +209,8 @@ private slots:
         QVERIFY(QFile::rename(tool, saved));
         QFile script(tool);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' \nexit 1\n");
+        // As security does, the reason goes to standard error, which is joined to the output.
+        script.write("#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' >&2\nexit 1\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
