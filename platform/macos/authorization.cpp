@@ -164,7 +164,8 @@ void ReadReports(int fd, const QByteArray& token, const QElapsedTimer& clock, qi
 bool EndTool(int fd, const QByteArray& token, const QElapsedTimer& clock, QByteArray* text,
              Report* report) {
     for (const int signal : {SIGTERM, SIGKILL}) {
-        if (report->pid <= 0 || ::kill(report->pid, signal) != 0) {
+        // A tool that has just ended is gone already: its report is on the way.
+        if (report->pid <= 0 || (::kill(report->pid, signal) != 0 && errno != ESRCH)) {
             return false;
         }
         ReadReports(fd, token, clock, clock.elapsed() + 2000, text, report);
