@@ -68,13 +68,21 @@ std::set<pid_t> ChildPids() {
     return count > 0 ? std::set<pid_t>(pids.begin(), pids.begin() + count) : std::set<pid_t>();
 }
 
-// Collects the children the launch left (Authorization Services forks its trampoline and never
-// waits for it), each by its pid; one that has not ended within a moment is left.
-void CollectLeftovers(const std::set<pid_t>& before) {
+// The children that appeared since `before`: what a launch left (Authorization Services forks
+// its trampoline and never waits for it).
+std::set<pid_t> NewChildren(const std::set<pid_t>& before) {
+    std::set<pid_t> appeared;
     for (const pid_t pid : ChildPids()) {
-        if (before.count(pid) != 0) {
-            continue;
+        if (before.count(pid) == 0) {
+            appeared.insert(pid);
         }
+    }
+    return appeared;
+}
+
+// Collects each of `children` by its pid; one that has not ended within a moment is left.
+void CollectLeftovers(const std::set<pid_t>& children) {
+    for (const pid_t pid : children) {
         for (int i = 0; i < 200; ++i) {
             const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
             if (got != 0 && !(got < 0 && errno == EINTR)) {
@@ -272,6 +280,7 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
     const OSStatus status = AuthorizationExecuteWithPrivileges(
         ref, shell.c_str(), kAuthorizationFlagDefaults, argv.data(), &pipe);
 #pragma GCC diagnostic pop
+    const std::set<pid_t> leftovers = NewChildren(children);
     if (status != errAuthorizationSuccess) {
         Log(std::string(prefix) + "Authorization error: " + std::to_string(status),
             Core::Logger::Level::kError);
@@ -301,7 +310,7 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
             Core::Logger::Level::kTrace);
         fclose(pipe);
     }
-    CollectLeftovers(children);
+    CollectLeftovers(leftovers);
     if (status != errAuthorizationSuccess) {
         return false;
     }
