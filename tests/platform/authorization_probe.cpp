@@ -9,8 +9,11 @@
 //   failing-tool  a privileged tool that exits with an error
 //   run TOOL N ARG1..ARGN   the privileged TOOL (a Mac path) with N arguments
 //   sleep MS      waits MS milliseconds
+//   zombies       how many ended children of this process nobody collected
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QThread>
 
@@ -25,6 +28,23 @@ namespace {
 
 void Print(const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+int Zombies() {
+    int count = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -76,6 +96,8 @@ int main(int argc, char** argv) {
                 tool, arguments, "Probe: ", "tool output: ");
             Print(QStringLiteral("run=") + (run ? "true" : "false"));
             Print(QStringLiteral("ms=") + QString::number(clock.elapsed()));
+        } else if (step == QLatin1String("zombies")) {
+            Print("zombies=" + QString::number(Zombies()));
         } else if (step == QLatin1String("sleep") && i + 1 < steps.size()) {
             QThread::msleep(steps[++i].toULong());
         } else {

@@ -294,8 +294,8 @@ void TestAuthorizationMacos::expiredRightIsAskedForAgain() {
                           "request, status -60006"}));
 }
 
-// A launch refused in the trampoline leaves that child behind; the next step's outcome is
-// still its own.
+// A launch refused in the trampoline leaves that child behind: it is collected, and the next
+// step's outcome is still its own.
 void TestAuthorizationMacos::failedLaunchLeavesNoStatusForTheNextStep() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant", "cancel", "grant"}));
@@ -304,9 +304,11 @@ void TestAuthorizationMacos::failedLaunchLeavesNoStatusForTheNextStep() {
                            "d",   "-name",         "x"};
     const ProbeRun run = Probe(find +
                                QStringList{"sleep", "1600", "run", "/usr/bin/security", "3",
-                                           "add-trusted-cert", "-d", ""} +
-                               find);
+                                           "add-trusted-cert", "-d", "", "zombies"} +
+                               find + QStringList{"zombies"});
     QCOMPARE(Runs(run), (QStringList{"run=true", "run=false", "run=true"}));
+    // Each launch collected the child it left, the refused one too.
+    QCOMPARE(run.results.filter("zombies="), (QStringList{"zombies=0", "zombies=0"}));
     QCOMPARE(Events(mac),
              (QStringList{"request:grant", "launch:find:0", "request:cancel",
                           "launch:security:-60006", "request:grant", "launch:find:0", "free:8"}));
