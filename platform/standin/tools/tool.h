@@ -19,5 +19,9 @@ int Fail(const char* tool, const QString& message);
 // arguments ("--info", "detach", ...) or "*" for every run. A run listed the same way in
 // var/db/standin/hang/<tool> prints progress lines until its output is closed.
 bool FailureInjected(const QString& root, const char* tool, const QStringList& args);
+// Test hook: var/db/standin/<tool>/after-check names a SOURCE and a TARGET file (one a line);
+// called right after a check, it copies SOURCE over TARGET and removes the hook, as a process
+// racing the check would do.
+void AfterCheckHook(const QString& root, const char* tool);
 
 }  // namespace Sorvane::Standin
