@@ -266,7 +266,10 @@ void Package::searchApplication(Status& result) const {
     // Up to macOS 14 find doubles the slash after "/Applications/"; from 15 on it does not.
     const bool match = found == applications + QLatin1Char('/') + QString::fromStdString(name) ||
                        found == applications + QString::fromStdString(name);
-    if (!find.Succeeded() && !(match && find.outcome == ToolRun::Outcome::kFailed)) {
+    // BSD find's 1 after a folder it could not read still leaves the match it printed.
+    const bool matchedDespiteUnreadable =
+        match && find.outcome == ToolRun::Outcome::kFailed && find.exitCode == 1;
+    if (!find.Succeeded() && !matchedDespiteUnreadable) {
         Log(std::string(kDetection) + "find failed " + find.ErrorAndCode(), Level::kError);
         return;
     }

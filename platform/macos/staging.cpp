@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,11 +112,13 @@ bool Staging::Make() {
         return false;
     };
     const QString run = RunFolder();
-    for (const char* level : kLevels) {
-        const QString shown = QString::fromLatin1(level);
+    for (std::size_t i = 0; i < std::size(kLevels); ++i) {
+        // /Library and /Library/Application Support are the system's; the rest is the program's.
+        const bool ours = i >= 2;
+        const QString shown = QString::fromLatin1(kLevels[i]);
         const QString path = MacPath(shown);
         Level found = Inspect(path);
-        if (found == Level::kMissing && level != kLevels[0] && level != kLevels[1]) {
+        if (found == Level::kMissing && ours) {
             // Root makes the folders of its own; what root makes no one else can change.
             if (!Privileged(kMkdirTool, {"-m", "755", path.toStdString()})) {
                 return refuse(shown, "could not be made");
@@ -126,7 +129,7 @@ bool Staging::Make() {
             return refuse(shown, "is a symbolic link");
         }
         if (found == Level::kMissing || found == Level::kForeign ||
-            (found == Level::kRoots && level != kLevels[0] && level != kLevels[1])) {
+            (found == Level::kRoots && ours)) {
             return refuse(shown, "is not a folder of root alone");
         }
     }
