@@ -119,11 +119,13 @@ bool Staging::Make() {
         const QString path = MacPath(shown);
         Level found = Inspect(path);
         if (found == Level::kMissing && ours) {
-            // Root makes the folders of its own; what root makes no one else can change.
-            if (!Privileged(kMkdirTool, {"-m", "755", path.toStdString()})) {
+            // Root makes the folders of its own; what root makes no one else can change. Another
+            // run may make it at the same time: what counts is what is there afterwards.
+            Privileged(kMkdirTool, {"-m", "755", path.toStdString()});
+            found = Inspect(path);
+            if (found == Level::kMissing) {
                 return refuse(shown, "could not be made");
             }
-            found = Inspect(path);
         }
         if (found == Level::kLink) {
             return refuse(shown, "is a symbolic link");
