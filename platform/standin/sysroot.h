@@ -20,6 +20,9 @@ inline constexpr char kQueryFailFile[] = "var/db/standin/launchservices/fail";
 inline constexpr char kNameFailFile[] = "var/db/standin/launchservices/fail-display-name";
 inline constexpr char kOpenRecordFile[] = "var/db/standin/open.jsonl";
 inline constexpr char kCryptoConfigFile[] = "etc/opt/cprocsp/config.json";
+// The simulated macOS version ("15.0"); 14 when absent. Tools whose output changed with a
+// version read it.
+inline constexpr char kMacosVersionFile[] = "var/db/standin/macos-version";
 inline constexpr char kSysrootVariable[] = "SORVANE_SYSROOT";
 // Set by AuthorizationExecuteWithPrivileges for the tools it starts.
 inline constexpr char kPrivilegedVariable[] = "SORVANE_STANDIN_PRIVILEGED";

@@ -101,7 +101,7 @@ bool MacFixture::RemoveTool(const QString& name) const {
 QString MacFixture::ToolPath(const QString& tool) {
     static const QStringList kSbin{QStringLiteral("pkgutil"), QStringLiteral("installer")};
     static const QStringList kBin{QStringLiteral("cp"), QStringLiteral("mkdir"),
-                                  QStringLiteral("rm")};
+                                  QStringLiteral("mv"), QStringLiteral("rm")};
     if (kSbin.contains(tool)) {
         return QStringLiteral("usr/sbin/") + tool;
     }

@@ -137,10 +137,11 @@ void TestAuthorizationMacos::grantedOnceForTheRun() {
     const ProbeRun run = Probe({"install", server_.Url("/csp.pkg"), "configure", "status"});
     QCOMPARE(run.results, (QStringList{"install=0", "configure=0", "status=0"}));
     // Asked once; the right is given up at exit.
-    // The package is staged, installed from the staged copy and the copy removed.
-    QCOMPARE(Events(mac),
-             (QStringList{"request:grant", "launch:mkdir:0", "launch:rm:0", "launch:cp:0",
-                          "launch:installer:0", "launch:rm:0", "launch:cpconfig:0", "free:8"}));
+    // Root makes its folders and the run's own, stages the package, installs the staged copy
+    // and removes the run's folder.
+    QCOMPARE(Events(mac), (QStringList{"request:grant", "launch:mkdir:0", "launch:mkdir:0",
+                                       "launch:mkdir:0", "launch:cp:0", "launch:installer:0",
+                                       "launch:rm:0", "launch:cpconfig:0", "free:8"}));
     QCOMPARE(mac.Launches("/opt/cprocsp/sbin/cpconfig").value(0),
              (QStringList{"-ini", "\\config\\cades\\trustedsites", "-add", "multistring",
                           "TrustedSites", "https://a.example", "https://b.example"}));
@@ -165,6 +166,8 @@ void TestAuthorizationMacos::cancelledThenAskedAgain() {
         "[WARN] Authorization: the user cancelled the administrator password request, status "
         "-60006",
         "[ERROR] InstallPackage: Authorization error: -60002",
+        "[ERROR] InstallPackage: staging folder /Library/Application Support/Sorvane could not be "
+        "made; nothing staged",
         "[ERROR] InstallPackage: could not copy csp.pkg to the staging folder",
         "[ERROR] Installing: install package failed",
         "[ERROR] CryptoProPlugAddTrustedSites: Authorization error: -60006",

@@ -2,6 +2,7 @@
 // Security stand-in, the keychain tool run with administrator rights, and the checks after it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QtTest>
@@ -146,13 +147,17 @@ private slots:
         const QList<QStringList> launches = mac_.Launches("/usr/bin/security");
         QCOMPARE(launches.size(), launchesBefore + 2);
         const QString keychain = mac_.At("Library/Keychains/System.keychain");
-        const QString downloads = QDir(data_->path()).filePath("Downloads/");
+        // Root trusts the copy it made of each download, and removes it afterwards.
         QCOMPARE(launches.at(launchesBefore),
                  (QStringList{"add-trusted-cert", "-d", "-r", "trustRoot", "-k", keychain,
-                              downloads + "root.der"}));
+                              Staged("root.der")}));
         QCOMPARE(launches.at(launchesBefore + 1),
                  (QStringList{"add-trusted-cert", "-d", "-r", "trustAsRoot", "-k", keychain,
-                              downloads + "intermediate.cer"}));
+                              Staged("intermediate.cer")}));
+        const QString downloads = QDir(data_->path()).filePath("Downloads/");
+        QCOMPARE(mac_.Launches("/bin/cp").last(),
+                 (QStringList{downloads + "intermediate.cer", Staged("intermediate.cer")}));
+        QVERIFY(!QFileInfo::exists(Staged(QString())));
 
         QString listing;
         QVERIFY(mac_.Fixture({"keychain", keychain}, &listing));
@@ -183,8 +188,49 @@ private slots:
         QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/root.pem").toStdString(),
                                         StoreType::kMachineRoot),
                  Status::kSuccess);
-        QCOMPARE(mac_.Launches("/usr/bin/security").last().last(),
-                 QDir(data_->path()).filePath("Downloads/root.pem"));
+        QCOMPARE(mac_.Launches("/usr/bin/security").last().last(), Staged("root.pem"));
+    }
+
+    void swappedCertificate_data() {
+        QTest::addColumn<bool>("alreadyTrusted");
+        QTest::newRow("the real root is new") << false;
+        QTest::newRow("the real root is already trusted") << true;
+    }
+    // The downloaded file is swapped after it was read: what root trusts is the certificate that
+    // was read or nothing, never "Evil Root", and the step does not pass for done.
+    void swappedCertificate() {
+        QFETCH(bool, alreadyTrusted);
+        const QString tag = alreadyTrusted ? "Trusted" : "New";
+        const QString real = mac_.Scratch("real-" + tag + ".der");
+        QVERIFY(mac_.Fixture({"cert", real, "--cn", "Sorvane Real " + tag}));
+        const QString evil = mac_.Scratch("evil-" + tag + ".der");
+        QVERIFY(mac_.Fixture({"cert", evil, "--cn", "Evil Root " + tag}));
+        if (alreadyTrusted) {
+            Serve("real-" + tag + ".der", ReadAll(real));
+            QCOMPARE(
+                Sorvane::Crypto::Manager().AddCertToStore(
+                    server_.TlsUrl("/real-" + tag + ".der").toStdString(), StoreType::kMachineRoot),
+                Status::kSuccess);
+        }
+        // Read from the file, which a process of the user then swaps.
+        const QString download = mac_.Scratch("Downloads/" + tag + ".der");
+        QVERIFY(QDir().mkpath(QFileInfo(download).path()));
+        QVERIFY(QFile::copy(evil, download));
+        Sorvane::Platform::Cert record;
+        record.Init(Bytes(ReadAll(real)), download.toStdString());
+        const int launches = mac_.Launches("/usr/bin/security").size();
+
+        const int mark = Sorvane::Test::LogLines().size();
+        QCOMPARE(Sorvane::Crypto::Manager().AddCertToStore(record, StoreType::kMachineRoot),
+                 Status::kSystemError);
+        QVERIFY(Sorvane::Test::LogMessagesSince(mark).contains(
+            "[ERROR] SystemManager::AddCert: the staged copy of " + download +
+            " is not the certificate that was read; nothing added"));
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
+        QVERIFY2(!listing.contains("Evil Root"), qPrintable(listing));
+        QVERIFY(!QFileInfo::exists(Staged(QString())));
     }
 
     // Nothing is trusted for a file that holds no certificate, and the step fails.
@@ -366,6 +412,10 @@ private slots:
     }
 
 private:
+    QString Staged(const QString& name) const {
+        return mac_.At("Library/Application Support/Sorvane/Staging/" +
+                       QString::number(QCoreApplication::applicationPid()) + "/" + name);
+    }
     void Serve(const QString& name, const QByteArray& body) {
         QFile file(QDir(served_.path()).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

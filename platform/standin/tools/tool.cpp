@@ -129,4 +129,20 @@ bool FailureInjected(const QString& root, const char* tool, const QStringList& a
     return Listed(root, "fail", tool, args);
 }
 
+void AfterCheckHook(const QString& root, const char* tool) {
+    const QString hook = root + QStringLiteral("/var/db/standin/") + QLatin1String(tool) +
+                         QStringLiteral("/after-check");
+    QFile file(hook);
+    if (root.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    QFile::remove(hook);
+    if (lines.size() >= 2 && !lines[0].isEmpty() && !lines[1].isEmpty()) {
+        QFile::remove(lines[1]);
+        QFile::copy(lines[0], lines[1]);
+    }
+}
+
 }  // namespace Sorvane::Standin

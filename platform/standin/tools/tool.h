@@ -23,5 +23,9 @@ int Fail(const char* tool, const QString& message);
 // holding the output for MS, then go on), "stdin" (read standard input to its end first) or
 // "delay" (wait MS first).
 bool FailureInjected(const QString& root, const char* tool, const QStringList& args);
+// Test hook: var/db/standin/<tool>/after-check names a SOURCE and a TARGET file (one a line);
+// called right after a check, it copies SOURCE over TARGET and removes the hook, as a process
+// racing the check would do.
+void AfterCheckHook(const QString& root, const char* tool);
 
 }  // namespace Sorvane::Standin
