@@ -22,6 +22,10 @@ public:
     Status AddCertToStore(const Cert& cert, StoreType store) const;
     // Downloads the certificate into the downloads folder, reads it and adds it.
     Status AddCertToStore(const std::string& url, StoreType store) const;
+    // Downloads the certificate and looks it up, read-only: true when the store already
+    // holds it with the trust that adding it would give. Anything that cannot be verified
+    // (download, file, store) counts as not in place.
+    bool IsCertInStore(const std::string& url, StoreType store) const;
 };
 
 }  // namespace Sorvane::Crypto

@@ -224,12 +224,32 @@ void CoreConnector::InstallRootCerts() {
     });
 }
 
+void CoreConnector::CheckRootCerts() {
+    PostForBridge(weak_from_this(), [](const std::shared_ptr<CoreConnector>& self) {
+        const auto cfg = self->GetCfg();
+        bool ok = false;
+        // The check waits for this report: it goes out also when the step throws.
+        try {
+            ok = cfg && cfg->CheckRootCerts();
+        } catch (const std::exception& e) {
+            Core::Logger::FuncFailed("CheckRootCerts", e.what());
+        } catch (...) {
+            Core::Logger::FuncFailed("CheckRootCerts", "unknown exception");
+        }
+        self->EmitRootCertsChecked(ok);
+    });
+}
+
 void CoreConnector::PauseConfigure(bool pause) {
     Core::GlobalHolder::GetWorker().Pause(pause);
 }
 
 void CoreConnector::ClearTasks() {
     Core::GlobalHolder::GetWorker().ClearTasks();
+}
+
+bool CoreConnector::IsTaskRunning() {
+    return Core::GlobalHolder::GetWorker().IsBusy();
 }
 
 void CoreConnector::FindCertsWithPrivateKey() {
@@ -318,6 +338,10 @@ void CoreConnector::EmitPkgsConfigured(bool ok) {
 
 void CoreConnector::EmitRootCertsInstalled(bool ok) {
     emit RootCertsInstalled(ok);
+}
+
+void CoreConnector::EmitRootCertsChecked(bool ok) {
+    emit RootCertsChecked(ok);
 }
 
 void CoreConnector::EmitBrowserInstalled(bool ok) {

@@ -39,8 +39,12 @@ public:
     void CheckPkgs();
     void ConfigPkgs();
     void InstallRootCerts();
+    // Read-only: whether the root certificates are already trusted; emits RootCertsChecked.
+    void CheckRootCerts();
     void PauseConfigure(bool pause);
     void ClearTasks();
+    // Whether the engine worker is running a task at this moment.
+    bool IsTaskRunning();
     void FindCertsWithPrivateKey();
     void CheckBrowser();
     void CheckBrowserForInstall();
@@ -56,6 +60,7 @@ public:
     void EmitPkgsChecked(bool ok);
     void EmitPkgsConfigured(bool ok);
     void EmitRootCertsInstalled(bool ok);
+    void EmitRootCertsChecked(bool ok);
     void EmitBrowserInstalled(bool ok);
     void EmitCertsFound(std::vector<std::shared_ptr<Crypto::Cert>>&& certs);
 
@@ -69,6 +74,7 @@ signals:
     void RootCertsInstalled(bool);
     void BrowserInstalled(bool);
     void CertsFound(::Sorvane::QDependent::MetaTypes::Certs);
+    void RootCertsChecked(bool);
 
 private:
     enum class Batch { kCheck, kConfigure };

@@ -286,4 +286,15 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
     }
 }
 
+bool SystemManager::HoldsTrusted(const Crypto::Cert& cert) {
+    if (!KeychainHolds(cert)) {
+        return false;
+    }
+    OSStatus status = errSecSuccess;
+    return TrustedAs(
+        static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())),
+        cert.IsSelfSigned() ? kSecTrustSettingsResultTrustRoot : kSecTrustSettingsResultTrustAsRoot,
+        status);
+}
+
 }  // namespace Sorvane::Platform

@@ -83,6 +83,18 @@ private slots:
         QCOMPARE(Backend::Get().added, std::vector<std::string>{"Sorvane Root"});
     }
 
+    // A record the store already trusts as asked is not handed to the backend again.
+    void alreadyTrustedIsNotAddedAgain() {
+        Backend::Get().trusted.insert("Sorvane Root");
+        auto cert = TestCert::Make("Sorvane Root", "0x01", false);
+        QCOMPARE(Manager().AddCertToStore(*cert, StoreType::kMachineRoot), Status::kSuccess);
+        const QStringList lines = LogMessagesSince(mark_);
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 Lines({"[TRACE] AddCertToStore: adding \"Sorvane Root\": already trusted",
+                        "[TRACE] AddCertToStore: adding \"Sorvane Root\": success"}));
+        QVERIFY(Backend::Get().added.empty());
+    }
+
     // Stores the platform does not serve, and one that it refuses.
     void storeNotOpened_data() {
         QTest::addColumn<StoreType>("store");

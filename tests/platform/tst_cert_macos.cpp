@@ -61,7 +61,10 @@ private slots:
                               "--issuer-key", rootKey_}));
         Serve("root.der", ReadAll(root_));
         Serve("intermediate.cer", ReadAll(intermediate_));
-        const QByteArray der = ReadAll(root_);
+        // A root of its own: one already trusted is not added again.
+        const QString pemRoot = mac_.Scratch("pem-root.der");
+        QVERIFY(mac_.Fixture({"cert", pemRoot, "--cn", "Sorvane Test PEM Root"}));
+        const QByteArray der = ReadAll(pemRoot);
         Serve("root.pem",
               "-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n");
         Serve("junk.cer", "this is no certificate\n");
@@ -409,6 +412,58 @@ private slots:
         QVERIFY2(!lines.filter("Step Root").filter("trustRoot").isEmpty(), qPrintable(listing));
         QVERIFY2(!lines.filter("Step Intermediate").filter("trustAsRoot").isEmpty(),
                  qPrintable(listing));
+    }
+
+    // The read-only look-up: only a certificate in the System keychain with the trust that
+    // adding it would give counts, and nothing is launched or asked for to find out.
+    void lookUpWithoutRights_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("root trusted as a root") << "step-a.der" << true;
+        QTest::newRow("intermediate trusted as one") << "step-b.der" << true;
+        QTest::newRow("PEM of a trusted root") << "root.pem" << true;
+        QTest::newRow("in the keychain, trust refused") << "untrusted-deny.der" << false;
+        QTest::newRow("never added") << "never-added.der" << false;
+        QTest::newRow("not a certificate") << "junk.cer" << false;
+        QTest::newRow("download fails") << "missing.der" << false;
+    }
+    void lookUpWithoutRights() {
+        QFETCH(QString, file);
+        QFETCH(bool, inPlace);
+        if (file == "never-added.der") {
+            const QString cert = mac_.Scratch(file);
+            QVERIFY(mac_.Fixture({"cert", cert, "--cn", "Never Added"}));
+            Serve(file, ReadAll(cert));
+        }
+        const int launches = mac_.Launches("/usr/bin/security").size();
+        const int events = mac_.AuthorizationRecord().size();
+        const QString keychain = mac_.At("Library/Keychains/System.keychain");
+        const QByteArray before = ReadAll(keychain);
+        const std::string url = server_.TlsUrl("/" + file).toStdString();
+
+        QCOMPARE(Sorvane::Crypto::Manager().IsCertInStore(url, StoreType::kMachineRoot), inPlace);
+        Sorvane::Core::Configuration configuration;
+        configuration.SetRootCertsUrls({server_.TlsUrl("/step-a.der").toStdString(), url});
+        QCOMPARE(configuration.CheckRootCerts(), inPlace);
+
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        QCOMPARE(mac_.AuthorizationRecord().size(), events);
+        QCOMPARE(ReadAll(keychain), before);
+    }
+
+    // Adding a certificate that is already trusted as asked asks for nothing and succeeds.
+    void trustedIsNotAddedAgain() {
+        const int launches = mac_.Launches("/usr/bin/security").size();
+        const int mark = Sorvane::Test::LogLines().size();
+        QCOMPARE(Sorvane::Crypto::Manager().AddCertToStore(
+                     server_.TlsUrl("/step-b.der").toStdString(), StoreType::kMachineRoot),
+                 Status::kSuccess);
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(lines.contains("[TRACE] AddCertToStore: adding \"Step Intermediate\": already "
+                                "trusted"),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), "[TRACE] AddCertToStore: adding \"Step Intermediate\": success");
     }
 
 private:
