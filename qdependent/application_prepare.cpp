@@ -2,6 +2,7 @@
 // it calls the main-window factory, which the GUI layer defines: code that only needs the
 // application object (PostToMainThread) links without a window.
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ void RemoveStalePartialFiles(const std::filesystem::path& folder) {
     }
 }
 
+// A write past the file-size limit must fail with its reason (the download says "File too
+// large") instead of the signal ending the process without a word.
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void PrepareSystem() {
     const std::unique_ptr<Core::SystemInfoCollector> info = Core::SystemInfoCollector::Create();
     if (!info) {
@@ -67,6 +74,7 @@ void LogSystem() {
 }  // namespace
 
 int Application::Prepare() {
+    IgnoreFileSizeSignal();
     PrepareSystem();
     ResourceLoader::RegisterMetatypes();
     Core::GlobalHolder::SetApp(this);

@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "tests/support/http_server.h"
 
 namespace {
@@ -33,6 +38,7 @@ QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
     env.remove("SORVANE_PROBE_QUIT_FILE");
     env.remove("SORVANE_PROBE_TASK");
     env.remove("SORVANE_PROBE_DOWNLOAD_URL");
+    env.remove("SORVANE_PROBE_DOWNLOAD_QUIT");
     return env;
 }
 
@@ -307,6 +313,66 @@ private slots:
         QVERIFY2(file.contains("] [ERROR] operator(): failed: download aborted at shutdown\n"),
                  qPrintable(file));
         QVERIFY(file.contains("/endless " + downloads + "/endless.bin: failed\n"));
+    }
+
+    // A disk that fills up during a download: the write fails, not the process, and the
+    // ERROR line gives the system's reason. The limit falls inside a chunk, so the failing
+    // write is a short one. "full disk" needs a private mount namespace with a tiny tmpfs
+    // over the downloads folder (root, or unprivileged user namespaces).
+    void diskFullNamed_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("error");
+        QTest::newRow("file-size limit") << "rlimit" << EFBIG;
+        QTest::newRow("full disk") << "tmpfs" << ENOSPC;
+    }
+    void diskFullNamed() {
+        QFETCH(QString, way);
+        QFETCH(int, error);
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        Sorvane::Test::HttpResponse big;
+        big.body = QByteArray(4 * 1024 * 1024, 'x');
+        server.SetResponse("/big", big);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QVERIFY(QDir().mkpath(downloads));
+
+        QString program = "bash";
+        QStringList args;
+        if (way == "rlimit") {
+            args << "-c"
+                 << "ulimit -f 300 && exec \"$0\"" << ProbePath();  // 300 KiB
+        } else {
+            program = "unshare";
+            args << (geteuid() == 0 ? "-m" : "-rm") << "sh"
+                 << "-c"
+                 << "mount -t tmpfs -o size=300k sorvane-test \"$0\" && exec \"$1\"" << downloads
+                 << ProbePath();
+            QProcess mount;
+            mount.start(program, {args[0], "sh", "-c",
+                                  "mount -t tmpfs -o size=300k sorvane-test \"$0\"", downloads});
+            if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
+                mount.exitCode() != 0) {
+                QSKIP("no private mount namespace with a tmpfs here");
+            }
+        }
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/big"));
+        env.insert("SORVANE_PROBE_DOWNLOAD_QUIT", "end");
+        probe.setProcessEnvironment(env);
+        probe.start(program, args);
+        const ProbeRun run = Run(probe);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        const QString line = "] [ERROR] operator(): failed: unable write " + downloads +
+                             "/endless.bin: " + QString::fromLocal8Bit(std::strerror(error)) + "\n";
+        QVERIFY2(file.contains(line), qPrintable(file));
+        QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList());
     }
 
     // An exception that escapes an engine task is logged by the worker's handler, which the
