@@ -352,6 +352,9 @@ void CheckPCScreen::onChangeKitButtonClicked() {
 }
 
 void CheckPCScreen::ReturnToKitChoice() {
+    // The check is left: a configuration still coming must not hold the next check.
+    if (coreConnector_ && pendingCfgDownloads_ > 0)
+        coreConnector_->AbortCfgDownload();
     changeKitPending_ = false;
     isConfiguring_ = false;
     paused_ = false;

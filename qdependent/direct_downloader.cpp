@@ -185,6 +185,10 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
         Core::Logger::FuncFailed("Download", "aborted at shutdown");
         return 1;
     }
+    if (limits.cancel && limits.cancel->load()) {
+        Core::Logger::FuncFailed("Download", "cancelled");
+        return 1;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
