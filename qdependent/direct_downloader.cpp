@@ -28,6 +28,7 @@ constexpr int kAbortPollMs = 50;
 constexpr qint64 kStallBytes = 1024;
 
 std::atomic<bool> aborted{false};
+std::atomic<int> living{0};
 constexpr qint64 kReadBuffer = 8 * 1024 * 1024;
 
 // The body on its way to the target: written into a temporary file beside the target as it
@@ -168,9 +169,19 @@ void TrustExtraCa([[maybe_unused]] QNetworkRequest& request) {
 }  // namespace
 
 DirectDownloader::DirectDownloader(int timeoutMs)
-    : manager_(std::make_unique<QNetworkAccessManager>()), timeoutMs_(timeoutMs) {}
+    : manager_(std::make_unique<QNetworkAccessManager>()), timeoutMs_(timeoutMs) {
+    living.fetch_add(1);
+}
 
-DirectDownloader::~DirectDownloader() = default;
+DirectDownloader::~DirectDownloader() {
+    // Qt waits here for its network thread, which may still be taking in a header block.
+    manager_.reset();
+    living.fetch_sub(1);
+}
+
+bool DirectDownloader::InProgress() {
+    return living.load() > 0;
+}
 
 void DirectDownloader::ClearCache(const std::string&) const {}
 

@@ -26,6 +26,8 @@ public:
     // At shutdown: ends the running download (its partial file removed) within a moment and
     // fails every later one at once. Any thread may call it.
     static void AbortAll();
+    // Whether a downloader exists now, on any thread: one is torn down only after Qt let go.
+    static bool InProgress();
 
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;

@@ -315,6 +315,68 @@ private slots:
         QVERIFY(file.contains("/endless " + downloads + "/endless.bin: failed\n"));
     }
 
+    // A huge header block (Qt 5 takes it in without bound, a byte per read, and then copies
+    // it header by header for minutes): quitting while it comes, or once it is in, still ends
+    // the process within a few seconds, and no partial file stays.
+    void quitDuringAHeaderFlood_data() {
+        QTest::addColumn<int>("floodMb");
+        QTest::addColumn<int>("chunkDelayMs");
+        QTest::addColumn<QString>("quitAfterMs");
+        QTest::newRow("while it comes") << 100 << 20 << "3000";  // about 3 MB/s
+        QTest::newRow("once it is in") << 10 << 0 << "10000";
+    }
+    void quitDuringAHeaderFlood() {
+        QFETCH(int, floodMb);
+        QFETCH(int, chunkDelayMs);
+        QFETCH(QString, quitAfterMs);
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        Sorvane::Test::HttpResponse flood;
+        flood.body = "x";
+        flood.headerFlood = qint64(floodMb) * 1024 * 1024;
+        flood.chunkSize = 64 * 1024;
+        flood.chunkDelayMs = chunkDelayMs;
+        server.SetResponse("/flood", flood);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/flood"));
+        env.insert("SORVANE_PROBE_DOWNLOAD_QUIT", quitAfterMs);
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        QByteArray out;
+        QElapsedTimer wait;
+        wait.start();
+        while (!out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
+               probe.state() != QProcess::NotRunning) {
+            probe.waitForReadyRead(100);
+            out += probe.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("probe: quit\n"), out.constData());
+        QElapsedTimer quit;
+        quit.start();
+        const bool ended = probe.waitForFinished(4500);
+        const qint64 took = quit.elapsed();
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished();
+        }
+        QVERIFY2(ended, "the process was still running 4.5 s after the quit");
+        qInfo("ended %lld ms after the quit", took);
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        const QString file = ReadAll(LogFiles(tmp.path()).value(0));
+        // The download ended at the abort, or Qt held it and the process ended without it.
+        QVERIFY2(file.contains("] [ERROR] operator(): failed: download aborted at shutdown\n") ||
+                     file.contains("] [ERROR] main: failed: the engine worker did not stop "
+                                   "within 2000 ms: ending without it\n"),
+                 qPrintable(file));
+    }
+
     // A disk that fills up during a download: the write fails, not the process, and the
     // ERROR line gives the system's reason. The limit falls inside a chunk, so the failing
     // write is a short one. "full disk" needs a private mount namespace with a tiny tmpfs
