@@ -235,8 +235,8 @@ private slots:
         HttpResponse steady;
         steady.body = Pattern(12 * 1024);
         steady.chunkSize = 1024;
-        steady.chunkDelayMs = 150;  // 12 chunks: about 1.7 s in all
-        HttpResponse trickle;       // a byte every 100 ms: never silent, far below 1 KiB a window
+        steady.chunkDelayMs = 150;    // 12 chunks: about 1.7 s in all
+        HttpResponse trickle;         // a byte every 100 ms: never silent, far below 1 KiB a window
         trickle.body = Pattern(100);  // ten seconds
         trickle.chunkSize = 1;
         trickle.chunkDelayMs = 100;
