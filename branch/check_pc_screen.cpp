@@ -387,6 +387,9 @@ void CheckPCScreen::OnChangeKitWaitTick() {
 
 void CheckPCScreen::ReturnToKitChoice() {
     changeKitWait_->stop();
+    // The check is left: a configuration still coming must not hold the next check.
+    if (coreConnector_ && pendingCfgDownloads_ > 0)
+        coreConnector_->AbortCfgDownload();
     changeKitPending_ = false;
     isConfiguring_ = false;
     paused_ = false;

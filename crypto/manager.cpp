@@ -41,6 +41,12 @@ std::string FileNameOf(const std::string& url) {
     return url.substr(slash + 1);
 }
 
+Core::DownloadLimits CertLimits() {
+    Core::DownloadLimits limits;
+    limits.maxBytes = Manager::kMaxCertBytes_;
+    return limits;
+}
+
 bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& bytes) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
@@ -145,7 +151,7 @@ Status Manager::AddCertToStore(const std::string& url, StoreType store) const {
         return Status::kDownloadError;
     }
     const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr);
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, CertLimits());
     if (file.empty()) {
         return Status::kDownloadError;  // the download logged why
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace Sorvane::Crypto {
 // and keeps nothing afterwards; backend failures come back as results, never as exceptions.
 class Manager {
 public:
+    // A root certificate is a few KiB; a download larger than this is refused as it comes.
+    static constexpr std::uint64_t kMaxCertBytes_ = 1024 * 1024;
+
     std::vector<std::shared_ptr<Cert>> EnumCertsOnSmartCards() const;
     std::vector<std::shared_ptr<Cert>> EnumCertsOfSysUserStore() const;
     // Records with a private key from both of the above, one per serial-number text (the

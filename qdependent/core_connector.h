@@ -34,7 +34,13 @@ public:
 
     std::shared_ptr<Core::Configuration> GetCfg();
 
+    // The whole configuration download is bounded by this; the file is small.
+    static constexpr int kCfgDeadlineMs_ = 120000;
+
     void DownloadCfg();
+    // Ends the configuration downloads posted so far, the running one within a moment; each
+    // still reports CfgDownloaded, as a failed download. Any thread may call it.
+    void AbortCfgDownload();
     void SetPkgsType(Core::InstallKitType kit);
     void CheckPkgs();
     void ConfigPkgs();
@@ -99,6 +105,8 @@ private:
     // the high 32 bits, bit 0 set while every package succeeded, bit 1 once it has reported.
     std::atomic<std::uint64_t> pkgsOk_;
     std::mutex cfgMutex_;
+    // Set by AbortCfgDownload for the downloads posted before it; guarded by cfgMutex_.
+    std::shared_ptr<std::atomic<bool>> cfgCancel_;
 };
 
 }  // namespace Sorvane::QDependent

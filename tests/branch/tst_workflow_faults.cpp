@@ -1,6 +1,7 @@
 // Faults the assistant survives, through the real window, bridge and engine against the local
 // server and a fresh simulated Mac: what the user sees, and that nothing is left half done.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
@@ -631,6 +632,43 @@ private slots:
                                            QStringLiteral("Не нашли ") + kRtPlugin,
                                            QStringLiteral("Не нашли ") + kRootCerts}));
         QCOMPARE(view.InfoText(), kReady);
+    }
+
+    // A configuration that trickles in (a byte every 200 ms: it would take hours, yet is never
+    // silent): "Изменить" ends its download, and the next check runs at once instead of
+    // queueing behind it.
+    void changeKitEndsATrickledConfiguration() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        Test::HttpResponse trickle;
+        trickle.body = QJsonDocument(Site::Config()).toJson();
+        trickle.chunkSize = 1;
+        trickle.chunkDelayMs = 200;
+        Site::Server().SetResponse(kCfgPath, trickle);
+        Road road(Kit::kRutokenFull);
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                for (const auto& request : Site::Server().Requests()) {
+                    if (request.path.startsWith(kCfgPath.toUtf8())) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000));
+        QTest::qWait(1000);
+        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Проверка ") + kConnection);
+
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        Site::Reset();
+        QElapsedTimer clock;
+        clock.start();
+        road.view.Click("startCheckingButton");
+        QVERIFY2(QTest::qWaitFor([&] { return road.view.InfoText() == kReady; }, 20000),
+                 qPrintable(road.view.Rows().join(" | ")));
+        qInfo("the new check was ready %lld ms after it started", clock.elapsed());
+        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Нашли ") + kConnection);
     }
 
     // "Изменить" while the packages are being checked: the old batch still runs and reports;

@@ -304,6 +304,44 @@ private slots:
         QVERIFY(Backend::Get().added.empty());
     }
 
+    // A "certificate" larger than any root is refused while it comes, with its size named,
+    // and nothing of it is read or parsed; one at the bound is still taken.
+    void oversizedCertificateRefused_data() {
+        QTest::addColumn<bool>("announced");  // Content-Length sent
+        QTest::newRow("announced size") << true;
+        QTest::newRow("no length") << false;
+    }
+    void oversizedCertificateRefused() {
+        QFETCH(bool, announced);
+        Sorvane::Test::HttpResponse big;
+        big.body = QByteArray(2 * 1024 * 1024, '\x30');
+        big.noLength = !announced;
+        server_.SetResponse("/big.der", big);
+        QCOMPARE(Manager().AddCertToStore(Url("big.der").toStdString(), StoreType::kMachineRoot),
+                 Status::kDownloadError);
+        const QStringList lines = LogMessagesSince(mark_);
+        const QString refused =
+            announced ? "[ERROR] operator(): failed: the file of 2097152 bytes is larger than "
+                        "the limit of 1048576 bytes"
+                      : "[ERROR] operator(): failed: the file is larger than the limit of "
+                        "1048576 bytes";
+        QVERIFY2(lines.contains(refused), qPrintable(lines.join('\n')));
+        for (const QString& line : lines) {
+            QVERIFY2(!IsManagerLine(line), qPrintable(line));  // nothing opened or parsed
+        }
+        QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath("Downloads/big.der")));
+        QVERIFY(Backend::Get().added.empty());
+    }
+
+    void certificateAtTheBoundIsRead() {
+        Serve("edge.der", QByteArray(int(Manager::kMaxCertBytes_), '\x30'));
+        QCOMPARE(Manager().AddCertToStore(Url("edge.der").toStdString(), StoreType::kMachineRoot),
+                 Status::kUnknownError);  // read whole and found to be no certificate
+        const QString target = QDir(dir_->path()).filePath("Downloads/edge.der");
+        QVERIFY(LogMessagesSince(mark_).contains("[TRACE] AddCertToStore: opening \"" + target +
+                                                 "\": failed"));
+    }
+
     void emptyCardSet() {
         QVERIFY(Manager().EnumCertsOnSmartCards().empty());
         QCOMPARE(LogMessagesSince(mark_),

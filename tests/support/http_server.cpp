@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Sorvane::Test {
@@ -41,6 +42,7 @@ namespace {
 constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kWriteAhead = 1024 * 1024;
 constexpr int kSlowChunks = 40;
+constexpr int kFloodLine = 100;
 
 QByteArray Reason(int status) {
     switch (status) {
@@ -236,17 +238,29 @@ private:
         const qint64 length = source_->size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response_.status) + ' ' +
                           Reason(response_.status) + "\r\n";
+        if (response_.headerFlood > 0) {
+            // The status line now, the flood of header lines paced by Pump, then the rest.
+            socket_->write(head);
+            head.clear();
+            floodLeft_ = response_.headerFlood;
+        }
         for (const auto& header : response_.headers) {
             head += header.first + ": " + header.second + "\r\n";
         }
-        if (!response_.noLength) {
+        if (!response_.noLength && !response_.endless) {
             const qint64 announced =
                 response_.announcedLength >= 0 ? response_.announcedLength : length;
             head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
         }
         head += "Connection: close\r\n\r\n";
-        socket_->write(head);
-        left_ = request_.method == "HEAD" ? 0 : length;
+        if (floodLeft_ > 0) {
+            headTail_ = head;
+        } else {
+            socket_->write(head);
+        }
+        left_ = request_.method == "HEAD" ? 0
+                : response_.endless       ? std::numeric_limits<qint64>::max()
+                                          : length;
         if (response_.stallAfter >= 0 && response_.stallAfter < left_) {
             left_ = response_.stallAfter;
             stallAtEnd_ = true;
@@ -276,8 +290,14 @@ private:
             return;
         }
         pumping_ = true;
+        if (!PumpFlood()) {
+            pumping_ = false;
+            return;
+        }
         while (left_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
-            const QByteArray chunk = source_->read(qMin<qint64>(left_, response_.chunkSize));
+            const QByteArray chunk = response_.endless
+                                         ? QByteArray(response_.chunkSize, 'x')
+                                         : source_->read(qMin<qint64>(left_, response_.chunkSize));
             if (chunk.isEmpty()) {
                 left_ = 0;
                 break;
@@ -300,6 +320,37 @@ private:
         }
     }
 
+    // Header lines of kFloodLine bytes each, a chunk at a time; true once all are sent and
+    // the body may follow.
+    bool PumpFlood() {
+        while (floodLeft_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
+            const qint64 lines =
+                qMax<qint64>(1, qMin<qint64>(floodLeft_, response_.chunkSize) / kFloodLine);
+            QByteArray chunk;
+            chunk.reserve(int(lines * kFloodLine));
+            for (qint64 i = 0; i < lines; ++i) {
+                QByteArray line = "X-Flood-" + QByteArray::number(floodLines_++) + ": ";
+                line += QByteArray(kFloodLine - 2 - line.size(), 'f') + "\r\n";
+                chunk += line;
+            }
+            floodLeft_ = qMax<qint64>(0, floodLeft_ - chunk.size());
+            socket_->write(chunk);
+            if (floodLeft_ == 0) {
+                socket_->write(headTail_);
+                return true;
+            }
+            if (response_.chunkDelayMs > 0) {
+                waiting_ = true;
+                QTimer::singleShot(response_.chunkDelayMs, this, [this] {
+                    waiting_ = false;
+                    Pump();
+                });
+                return false;
+            }
+        }
+        return floodLeft_ == 0;
+    }
+
     QTcpSocket* socket_;
     bool tls_;
     std::shared_ptr<ServerState> shared_;
@@ -315,6 +366,9 @@ private:
     bool waiting_ = false;
     bool stallAtEnd_ = false;
     bool closing_ = false;
+    qint64 floodLeft_ = 0;
+    qint64 floodLines_ = 0;
+    QByteArray headTail_;
 };
 
 // Lives on the server thread: the listeners and their connections.

@@ -34,6 +34,8 @@ struct HttpResponse {
     qint64 announcedLength = -1;  // Content-Length to announce instead of the true one
     int chunkDelayMs = 0;         // pause between body chunks (a slow, steady transfer)
     int chunkSize = 256 * 1024;
+    bool endless = false;    // after the headers, body bytes without end (no length)
+    qint64 headerFlood = 0;  // this many bytes of extra header lines before the body
 };
 
 class ServerCore;
