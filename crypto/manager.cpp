@@ -72,7 +72,7 @@ bool LoadCert(const char* operation, const std::string& url, Cert& cert) {
         return false;
     }
     const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr);
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, CertLimits());
     if (file.empty()) {
         return false;  // the download logged why
     }

@@ -331,6 +331,13 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath("Downloads/big.der")));
         QVERIFY(Backend::Get().added.empty());
+
+        // The check's look-up downloads the same file under the same bound.
+        const int mark = LogLines().size();
+        QVERIFY(!Manager().IsCertInStore(Url("big.der").toStdString(), StoreType::kMachineRoot));
+        const QStringList looked = LogMessagesSince(mark);
+        QVERIFY2(looked.contains(refused), qPrintable(looked.join('\n')));
+        QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath("Downloads/big.der")));
     }
 
     void certificateAtTheBoundIsRead() {
