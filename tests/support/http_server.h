@@ -34,6 +34,8 @@ struct HttpResponse {
     qint64 announcedLength = -1;  // Content-Length to announce instead of the true one
     int chunkDelayMs = 0;         // pause between body chunks (a slow, steady transfer)
     int chunkSize = 256 * 1024;
+    qint64 bytesPerSecond =
+        0;  // send the body at this steady rate, from the headers on (0: at once)
 };
 
 class ServerCore;
