@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -295,14 +296,18 @@ private:
             return;
         }
         while (left_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
-            const QByteArray chunk = response_.endless
-                                         ? QByteArray(response_.chunkSize, 'x')
-                                         : source_->read(qMin<qint64>(left_, response_.chunkSize));
+            qint64 size = qMin<qint64>(left_, response_.chunkSize);
+            if (response_.bytesPerSecond > 0 && !WithinRate(&size)) {
+                break;
+            }
+            const QByteArray chunk =
+                response_.endless ? QByteArray(int(size), 'x') : source_->read(size);
             if (chunk.isEmpty()) {
                 left_ = 0;
                 break;
             }
             left_ -= chunk.size();
+            sent_ += chunk.size();
             socket_->write(chunk);
             if (response_.chunkDelayMs > 0 && left_ > 0) {
                 waiting_ = true;
@@ -351,6 +356,29 @@ private:
         return floodLeft_ == 0;
     }
 
+    // At a fixed rate: what may go now, at most `size`; when nothing may, false and a wake-up
+    // for when the next slice is due. Measured from the first body byte, so it keeps no drift.
+    bool WithinRate(qint64* size) {
+        if (!paced_.isValid()) {
+            paced_.start();
+        }
+        const qint64 rate = response_.bytesPerSecond;
+        const qint64 slice = qMax<qint64>(1, qMin<qint64>(*size, rate / 200));  // 5 ms worth
+        const qint64 due = paced_.nsecsElapsed() / 1000 * rate / 1000000 - sent_;
+        if (due >= slice) {
+            *size = qMin(*size, due);
+            return true;
+        }
+        const qint64 atNs = (sent_ + slice) * 1000000 / rate * 1000;
+        const int waitMs = int(qMax<qint64>(1, (atNs - paced_.nsecsElapsed() + 999999) / 1000000));
+        waiting_ = true;
+        QTimer::singleShot(waitMs, Qt::PreciseTimer, this, [this] {
+            waiting_ = false;
+            Pump();
+        });
+        return false;
+    }
+
     QTcpSocket* socket_;
     bool tls_;
     std::shared_ptr<ServerState> shared_;
@@ -361,6 +389,8 @@ private:
     HttpResponse response_;
     std::unique_ptr<QIODevice> source_;
     qint64 left_ = 0;
+    qint64 sent_ = 0;
+    QElapsedTimer paced_;
     bool answered_ = false;
     bool pumping_ = false;
     bool waiting_ = false;

@@ -36,6 +36,8 @@ struct HttpResponse {
     int chunkSize = 256 * 1024;
     bool endless = false;    // after the headers, body bytes without end (no length)
     qint64 headerFlood = 0;  // this many bytes of extra header lines before the body
+    qint64 bytesPerSecond =
+        0;  // send the body at this steady rate, from the headers on (0: at once)
 };
 
 class ServerCore;
