@@ -519,11 +519,11 @@ quint16 HttpServer::TlsPort() const {
 }
 
 QString HttpServer::Url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_.load()).arg(path);
 }
 
 QString HttpServer::TlsUrl(const QString& path) const {
-    return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_).arg(path);
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_.load()).arg(path);
 }
 
 void HttpServer::SetRoot(const QString& dir) {

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class QThread;
@@ -93,8 +94,9 @@ private:
     std::shared_ptr<ServerState> shared_;
     QThread* thread_ = nullptr;
     ServerCore* core_ = nullptr;
-    quint16 port_ = 0;
-    quint16 tlsPort_ = 0;
+    // Written on the server thread while Start waits; Qt's wait is invisible to race checkers.
+    std::atomic<quint16> port_{0};
+    std::atomic<quint16> tlsPort_{0};
 };
 
 }  // namespace Sorvane::Test
