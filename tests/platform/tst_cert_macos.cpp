@@ -224,11 +224,18 @@ private slots:
         const int launches = mac_.Launches("/usr/bin/security").size();
 
         const int mark = Sorvane::Test::LogLines().size();
+        // The certificate that was read is trusted already: nothing is staged or added, and
+        // the step is done; otherwise the swap is caught.
         QCOMPARE(Sorvane::Crypto::Manager().AddCertToStore(record, StoreType::kMachineRoot),
-                 Status::kSystemError);
-        QVERIFY(Sorvane::Test::LogMessagesSince(mark).contains(
-            "[ERROR] SystemManager::AddCert: the staged copy of " + download +
-            " is not the certificate that was read; nothing added"));
+                 alreadyTrusted ? Status::kSuccess : Status::kSystemError);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(
+            lines.contains(alreadyTrusted
+                               ? "[TRACE] AddCertToStore: adding \"Sorvane Real " + tag +
+                                     "\": already trusted"
+                               : "[ERROR] SystemManager::AddCert: the staged copy of " + download +
+                                     " is not the certificate that was read; nothing added"),
+            qPrintable(lines.join('\n')));
         QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
         QString listing;
         QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
