@@ -387,8 +387,9 @@ void CheckPCScreen::OnChangeKitWaitTick() {
 
 void CheckPCScreen::ReturnToKitChoice() {
     changeKitWait_->stop();
-    // The check is left: a configuration still coming must not hold the next check.
-    if (coreConnector_ && pendingCfgDownloads_ > 0)
+    // The check is left: a configuration or certificate still coming must not hold the next
+    // check.
+    if (coreConnector_ && (pendingCfgDownloads_ > 0 || pendingCertChecks_ > 0))
         coreConnector_->AbortCfgDownload();
     changeKitPending_ = false;
     isConfiguring_ = false;
@@ -473,6 +474,7 @@ void CheckPCScreen::onCfgDownloaded() {
     pkgStatusWidget_->AddPkg(rootCerts);
     pkgStatusWidget_->SetStatus(rootCerts, PkgStatusWidget::Status::kChecking, 0);
     pkgGuiNames_.insert(rootCerts);
+    ++pendingCertChecks_;
     coreConnector_->CheckRootCerts();
 }
 
@@ -498,7 +500,10 @@ void CheckPCScreen::onPkgsChecked(bool success) {
 }
 
 void CheckPCScreen::onRootCertsChecked(bool found) {
-    if (KitChoiceShown() || !awaitingCheckResult_ || rootCertsChecked_)
+    // The look-ups run in order, so an earlier check's late report comes before the latest.
+    if (pendingCertChecks_ > 0)
+        --pendingCertChecks_;
+    if (KitChoiceShown() || !awaitingCheckResult_ || rootCertsChecked_ || pendingCertChecks_ > 0)
         return;
     pkgStatusWidget_->SetStatus(
         QString::fromUtf8(kRootCertsRow),

@@ -105,6 +105,8 @@ private:
     // the answer to the latest download counts. A check result counts only while this
     // screen's check batch is out (the bridge itself drops results of superseded batches).
     int pendingCfgDownloads_ = 0;
+    // Root-certificate look-ups posted and not yet reported; only the last one's report counts.
+    int pendingCertChecks_ = 0;
     bool awaitingCheckResult_ = false;
     // A check ends when both the package batch and the root-certificate look-up have
     // reported.

@@ -137,12 +137,12 @@ bool Configuration::InstallRootCerts() {
     return ok;
 }
 
-bool Configuration::CheckRootCerts() {
+bool Configuration::CheckRootCerts(const std::shared_ptr<const std::atomic<bool>>& cancel) {
     Logger::Log(kCheckRootCerts, Logger::Status::kStart, true);
     bool ok = true;
     for (const std::string& url : rootCertsUrls_) {
         // Each one is looked up, so that the log tells every one that is missing.
-        if (!Crypto::Manager().IsCertInStore(url, Crypto::StoreType::kMachineRoot)) {
+        if (!Crypto::Manager().IsCertInStore(url, Crypto::StoreType::kMachineRoot, cancel)) {
             ok = false;
         }
     }

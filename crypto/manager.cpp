@@ -64,15 +64,18 @@ bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& by
 
 // Downloads the certificate at `url` into the downloads folder and fills `cert` from it;
 // false, logged under `operation`, when there is no certificate to look at.
-bool LoadCert(const char* operation, const std::string& url, Cert& cert) {
+bool LoadCert(const char* operation, const std::string& url, Cert& cert,
+              std::shared_ptr<const std::atomic<bool>> cancel) {
     if (!Core::DirectDownloader::HasScheme(url, {"https"})) {
         Logger::FuncFailed(
             operation,
             ("root certificates are downloaded only from https addresses: " + url).c_str());
         return false;
     }
+    Core::DownloadLimits limits = CertLimits();
+    limits.cancel = std::move(cancel);
     const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, CertLimits());
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits);
     if (file.empty()) {
         return false;  // the download logged why
     }
@@ -182,7 +185,8 @@ Status Manager::AddCertToStore(const std::string& url, StoreType store) const {
     return AddCertToStore(*cert, store);
 }
 
-bool Manager::IsCertInStore(const std::string& url, StoreType store) const {
+bool Manager::IsCertInStore(const std::string& url, StoreType store,
+                            std::shared_ptr<const std::atomic<bool>> cancel) const {
     const std::unique_ptr<SystemManager> backend = SystemManager::Create();
     const std::unique_ptr<Cert> cert = Cert::Create();
     if (!backend || !cert) {
@@ -191,7 +195,7 @@ bool Manager::IsCertInStore(const std::string& url, StoreType store) const {
     }
     bool held = false;
     try {
-        if (!LoadCert("IsCertInStore", url, *cert)) {
+        if (!LoadCert("IsCertInStore", url, *cert, std::move(cancel))) {
             return false;
         }
         const std::string opening =

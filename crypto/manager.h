@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,8 +29,10 @@ public:
     Status AddCertToStore(const std::string& url, StoreType store) const;
     // Downloads the certificate and looks it up, read-only: true when the store already
     // holds it with the trust that adding it would give. Anything that cannot be verified
-    // (download, file, store) counts as not in place.
-    bool IsCertInStore(const std::string& url, StoreType store) const;
+    // (download, file, store) counts as not in place. `cancel`, once set from any thread,
+    // ends the download within a moment.
+    bool IsCertInStore(const std::string& url, StoreType store,
+                       std::shared_ptr<const std::atomic<bool>> cancel = {}) const;
 };
 
 }  // namespace Sorvane::Crypto

@@ -240,12 +240,17 @@ void CoreConnector::InstallRootCerts() {
 }
 
 void CoreConnector::CheckRootCerts() {
-    PostForBridge(weak_from_this(), [](const std::shared_ptr<CoreConnector>& self) {
+    std::shared_ptr<const std::atomic<bool>> cancel;
+    {
+        std::lock_guard<std::mutex> lock(cfgMutex_);
+        cancel = cfgCancel_;
+    }
+    PostForBridge(weak_from_this(), [cancel](const std::shared_ptr<CoreConnector>& self) {
         const auto cfg = self->GetCfg();
         bool ok = false;
         // The check waits for this report: it goes out also when the step throws.
         try {
-            ok = cfg && cfg->CheckRootCerts();
+            ok = cfg && cfg->CheckRootCerts(cancel);
         } catch (const std::exception& e) {
             Core::Logger::FuncFailed("CheckRootCerts", e.what());
         } catch (...) {

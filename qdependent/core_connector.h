@@ -38,8 +38,9 @@ public:
     static constexpr int kCfgDeadlineMs_ = 120000;
 
     void DownloadCfg();
-    // Ends the configuration downloads posted so far, the running one within a moment; each
-    // still reports CfgDownloaded, as a failed download. Any thread may call it.
+    // Ends the check's downloads posted so far (the configuration and the root-certificate
+    // look-ups), the running one within a moment; each still reports (CfgDownloaded as a
+    // failed download, RootCertsChecked as false). Any thread may call it.
     void AbortCfgDownload();
     void SetPkgsType(Core::InstallKitType kit);
     void CheckPkgs();
@@ -105,7 +106,8 @@ private:
     // the high 32 bits, bit 0 set while every package succeeded, bit 1 once it has reported.
     std::atomic<std::uint64_t> pkgsOk_;
     std::mutex cfgMutex_;
-    // Set by AbortCfgDownload for the downloads posted before it; guarded by cfgMutex_.
+    // Set by AbortCfgDownload for the check's downloads posted before it; guarded by
+    // cfgMutex_.
     std::shared_ptr<std::atomic<bool>> cfgCancel_;
 };
 

@@ -671,6 +671,36 @@ private slots:
         QCOMPARE(road.view.Row(kConnection), QStringLiteral("Нашли ") + kConnection);
     }
 
+    // The same for a root certificate that the check looks up and that never comes: the look-up
+    // ends with the check, and an earlier check's late report does not count for the next.
+    void changeKitEndsAStalledCertificateLookUp() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        const QString cert = QStringLiteral("/certs/sorvane-root-ca.der");
+        Site::Server().SetStall(cert);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto& request : Site::Server().Requests())
+                    if (request.path == cert.toUtf8())
+                        return true;
+                return false;
+            },
+            20000));
+        QTest::qWait(500);
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Проверка ") + kRootCerts);
+
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        Site::Reset();
+        QVERIFY(mac.TrustSiteRootCerts());
+        road.view.Click("startCheckingButton");
+        // The roots are trusted now: only this check's own look-up can say so.
+        QVERIFY2(QTest::qWaitFor([&] { return road.view.InfoText() == kReady; }, 20000),
+                 qPrintable(road.view.Rows().join(" | ")));
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Нашли ") + kRootCerts);
+    }
+
     // "Изменить" while the packages are being checked: the old batch still runs and reports;
     // the next check takes only its own rows and result.
     void changeKitWhileChecking() {
