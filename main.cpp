@@ -1,14 +1,20 @@
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
+#include "core/global_holder.h"
 #include "core/logger.h"
 #include "qdependent/application.h"
 
 namespace {
+
+// How long quitting waits for a download that Qt holds; any other running task completes.
+constexpr int kWorkerStopMs = 2000;
 
 void ShowStartFailure(const char* reason) {
     QMessageBox box(QMessageBox::Critical, QString(),
@@ -41,6 +47,17 @@ int main(int argc, char** argv) {
         const int code = app.exec();
         // Lines that a still running engine task logs from here on go to the file only.
         Sorvane::Core::Logger::EnableSending(false);
+        if (!Sorvane::QDependent::Application::StopWorker(kWorkerStopMs)) {
+            // Held inside Qt where nothing can interrupt it: the process ends without it,
+            // and the partial file that no destructor will remove goes here.
+            Sorvane::Core::Logger::FuncFailed(
+                "main", ("the engine worker did not stop within " + std::to_string(kWorkerStopMs) +
+                         " ms: ending without it")
+                            .c_str());
+            Sorvane::QDependent::Application::RemovePartialFiles(
+                Sorvane::Core::GlobalHolder::DownloadDir());
+            std::_Exit(code);
+        }
         return code;
     } catch (const std::exception& e) {
         std::cerr << "Sorvane: " << e.what() << '\n';

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 
 #include "branch/browser_selection_widget.h"
+#include "branch/click_guard.h"
 #include "branch/kit_selection_widget.h"
 #include "branch/mini_install_kit_widget.h"
 #include "branch/pkg_status_widget.h"
@@ -34,6 +36,8 @@ const char* const kInfoStyle =
 const char* const kWarningStyle =
     "background-color: #FEF3E6;border-radius: 3px;padding: 12px 16px 12px 16px;font-size: "
     "14px;font-weight: 400;color: #072D57";
+// How often a pending change of kit looks whether the running task has ended.
+constexpr int kChangeKitWaitTickMs = 100;
 // The width of the column they stand in (bodyWidgetFrame): wider, their edge is cut off.
 constexpr int kPopupWidth = 523;
 
@@ -176,6 +180,17 @@ CheckPCScreen::CheckPCScreen(QWidget* parent, Qt::WindowFlags flags)
     connect(ui_->checkSign, &QPushButton::clicked, this, &CheckPCScreen::onCheckSignButtonClicked);
     connect(ui_->finishConfigureButton, &QPushButton::clicked, this, &QCoreApplication::quit);
     connect(this, &CheckPCScreen::HideWarningPopup, this, [this] { warningPopup_->hide(); });
+
+    changeKitWait_ = new QTimer(this);
+    changeKitWait_->setInterval(kChangeKitWaitTickMs);
+    connect(changeKitWait_, &QTimer::timeout, this, &CheckPCScreen::OnChangeKitWaitTick);
+
+    // The row's buttons take one another's place as the workflow goes on.
+    for (QPushButton* button :
+         {ui_->checkSign, ui_->continueConfigureButton, ui_->stopConfigureButton,
+          ui_->restartCheckingButton, ui_->finishConfigureButton, ui_->startConfigureButton,
+          ui_->startCheckingButton})
+        ClickGuard::Protect(button);
 }
 
 CheckPCScreen::~CheckPCScreen() {
@@ -200,6 +215,8 @@ void CheckPCScreen::SetCoreConnector(const std::shared_ptr<QDependent::CoreConne
             &CheckPCScreen::onPkgsConfigured);
     connect(bridge, &QDependent::CoreConnector::RootCertsInstalled, this,
             &CheckPCScreen::OnRootCertsInstalled);
+    connect(bridge, &QDependent::CoreConnector::RootCertsChecked, this,
+            &CheckPCScreen::onRootCertsChecked);
 }
 
 bool CheckPCScreen::GetIsConfiguring() const {
@@ -226,6 +243,8 @@ void CheckPCScreen::CheckPC() {
 
     pkgStatusWidget_->SetStatus(connection, PkgStatusWidget::Status::kChecking, 0);
     awaitingCheckResult_ = false;
+    pkgsChecked_.reset();
+    rootCertsChecked_.reset();
     ++pendingCfgDownloads_;
     coreConnector_->DownloadCfg();
 }
@@ -322,6 +341,9 @@ void CheckPCScreen::onContinueConfigureButtonClicked() {
     ui_->stopConfigureButton->show();
     ui_->continueConfigureButton->hide();
     paused_ = false;
+    // Nothing will stop any more.
+    if (warningPopup_->text() == QString::fromUtf8(kStopWarning))
+        warningPopup_->hide();
     if (coreConnector_)
         coreConnector_->PauseConfigure(false);
 }
@@ -342,20 +364,39 @@ void CheckPCScreen::onCheckSignButtonClicked() {
 
 void CheckPCScreen::onChangeKitButtonClicked() {
     if (isConfiguring_ && !changeKitPending_) {
-        ShowWarning(QString::fromUtf8(kChangeKitWarning));
         if (coreConnector_)
             coreConnector_->ClearTasks();
-        changeKitPending_ = true;
-        return;
+        // With the queue dropped, only a running task can still report: without one (for
+        // instance stopped after the last report) the wait would never end.
+        if (coreConnector_ && coreConnector_->IsTaskRunning()) {
+            ShowWarning(QString::fromUtf8(kChangeKitWarning));
+            changeKitPending_ = true;
+            changeKitWait_->start();
+            return;
+        }
     }
     ReturnToKitChoice();
 }
 
+void CheckPCScreen::OnChangeKitWaitTick() {
+    // A task can end without a report that the wait looks for (its last report came before
+    // the press): once nothing runs, nothing more will come.
+    if (changeKitPending_ && (!coreConnector_ || !coreConnector_->IsTaskRunning()))
+        ReturnToKitChoice();
+}
+
 void CheckPCScreen::ReturnToKitChoice() {
+    changeKitWait_->stop();
+    // The check is left: a configuration or certificate still coming must not hold the next
+    // check.
+    if (coreConnector_ && (pendingCfgDownloads_ > 0 || pendingCertChecks_ > 0))
+        coreConnector_->AbortCfgDownload();
     changeKitPending_ = false;
     isConfiguring_ = false;
     paused_ = false;
     awaitingCheckResult_ = false;
+    pkgsChecked_.reset();
+    rootCertsChecked_.reset();
     pkgsConfigured_.reset();
     rootCertsInstalled_.reset();
     emit FirstStepProgressBar();
@@ -427,6 +468,14 @@ void CheckPCScreen::onCfgDownloaded() {
     }
     awaitingCheckResult_ = true;
     coreConnector_->CheckPkgs();
+
+    // Packages in place are not enough: the root certificates must be trusted too.
+    const QString rootCerts = QString::fromUtf8(kRootCertsRow);
+    pkgStatusWidget_->AddPkg(rootCerts);
+    pkgStatusWidget_->SetStatus(rootCerts, PkgStatusWidget::Status::kChecking, 0);
+    pkgGuiNames_.insert(rootCerts);
+    ++pendingCertChecks_;
+    coreConnector_->CheckRootCerts();
 }
 
 void CheckPCScreen::onPkgStatusUpdated(QString name, Core::Status status, int percentages) {
@@ -444,9 +493,32 @@ void CheckPCScreen::onPkgStatusUpdated(QString name, Core::Status status, int pe
 }
 
 void CheckPCScreen::onPkgsChecked(bool success) {
-    if (KitChoiceShown() || !awaitingCheckResult_)
+    if (KitChoiceShown() || !awaitingCheckResult_ || pkgsChecked_)
         return;
+    pkgsChecked_ = success;
+    EndCheckWhenReported();
+}
+
+void CheckPCScreen::onRootCertsChecked(bool found) {
+    // The look-ups run in order, so an earlier check's late report comes before the latest.
+    if (pendingCertChecks_ > 0)
+        --pendingCertChecks_;
+    if (KitChoiceShown() || !awaitingCheckResult_ || rootCertsChecked_ || pendingCertChecks_ > 0)
+        return;
+    pkgStatusWidget_->SetStatus(
+        QString::fromUtf8(kRootCertsRow),
+        found ? PkgStatusWidget::Status::kFound : PkgStatusWidget::Status::kNotFound, 0);
+    rootCertsChecked_ = found;
+    EndCheckWhenReported();
+}
+
+void CheckPCScreen::EndCheckWhenReported() {
+    if (!pkgsChecked_ || !rootCertsChecked_)
+        return;
+    const bool success = *pkgsChecked_ && *rootCertsChecked_;
     awaitingCheckResult_ = false;
+    pkgsChecked_.reset();
+    rootCertsChecked_.reset();
     SetReadyButtonsEnabled(true);
     if (success) {
         ShowResult(true);
@@ -498,6 +570,7 @@ void CheckPCScreen::ShowResult(bool success) {
     isConfiguring_ = false;
     paused_ = false;
     changeKitPending_ = false;
+    changeKitWait_->stop();
     emit NextStepProgressBar();
 }
 

@@ -10,6 +10,7 @@
 #include "core/status.h"
 
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class CheckPCScreen;
@@ -61,6 +62,7 @@ private slots:
     void onPkgsChecked(bool success);
     void onPkgsConfigured(bool success);
     void OnRootCertsInstalled(bool success);
+    void onRootCertsChecked(bool found);
 
 private:
     void CheckPC();
@@ -68,8 +70,10 @@ private:
     void AddPkgGuiName(const std::vector<std::shared_ptr<Core::Package>>& pkgs);
     void DrawMiniInstallKitWidget();
     void ReturnToKitChoice();
+    void OnChangeKitWaitTick();
     void ShowResult(bool success);
     void EndConfigurationWhenReported();
+    void EndCheckWhenReported();
     void SetReadyButtonsEnabled(bool enabled);
     void ShowWarning(const QString& text);
     bool KitChoiceShown() const { return pkgStatusWidget_ == nullptr; }
@@ -86,6 +90,8 @@ private:
     bool isConfiguring_ = false;
     bool changeKitPending_ = false;
     bool paused_ = false;
+    // Runs while a change of kit waits for the running task.
+    QTimer* changeKitWait_ = nullptr;
 
     // A configuration ends when both the package batch and the root-certificate step have
     // reported; until then each result waits here.
@@ -99,7 +105,13 @@ private:
     // the answer to the latest download counts. A check result counts only while this
     // screen's check batch is out (the bridge itself drops results of superseded batches).
     int pendingCfgDownloads_ = 0;
+    // Root-certificate look-ups posted and not yet reported; only the last one's report counts.
+    int pendingCertChecks_ = 0;
     bool awaitingCheckResult_ = false;
+    // A check ends when both the package batch and the root-certificate look-up have
+    // reported.
+    std::optional<bool> pkgsChecked_;
+    std::optional<bool> rootCertsChecked_;
 };
 
 }  // namespace Sorvane::Branch

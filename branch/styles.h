@@ -23,8 +23,7 @@ public:
     // Null buttons and values outside the enumeration are ignored.
     static void SetStyle(QPushButton* button, ButtonStyle style);
     static void SetStyle(QScrollArea* area);
-    // Casts the soft shadow under the widget, painted from a cached blurred image by a sibling
-    // stacked under it; it follows the widget and ends with it. A second call changes nothing.
+    // Casts the card shadow (CardShadow) under the widget; a second call changes nothing.
     static void SetShadow(QWidget* widget);
     // The icon of a resource file, read once and shared: the same file's pictures are not
     // decoded again for every widget that shows them.

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kCheckingPackage = "CheckingPackage";
 constexpr const char* kInstallingAndConfiguring = "InstallingAndConfiguringPackages";
 constexpr const char* kInstallRootCerts = "InstallRootCerts";
+constexpr const char* kCheckRootCerts = "CheckRootCerts";
 constexpr const char* kInstallWebBrowserExtensions = "InstallWebBrowserExtensions";
 constexpr const char* kNoInstallPackage = "install package has not found";
 
@@ -133,6 +134,19 @@ bool Configuration::InstallRootCerts() {
         }
     }
     Logger::Log(kInstallRootCerts, Outcome(ok), true);
+    return ok;
+}
+
+bool Configuration::CheckRootCerts(const std::shared_ptr<const std::atomic<bool>>& cancel) {
+    Logger::Log(kCheckRootCerts, Logger::Status::kStart, true);
+    bool ok = true;
+    for (const std::string& url : rootCertsUrls_) {
+        // Each one is looked up, so that the log tells every one that is missing.
+        if (!Crypto::Manager().IsCertInStore(url, Crypto::StoreType::kMachineRoot, cancel)) {
+            ok = false;
+        }
+    }
+    Logger::Log(kCheckRootCerts, Outcome(ok), true);
     return ok;
 }
 

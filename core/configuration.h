@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     bool Configure(const std::shared_ptr<Package>& package, const StatusCallback& callback);
     // Adds every root certificate to the machine's trusted roots; true when all were added.
     bool InstallRootCerts();
+    // True when every root certificate is already in the machine's trusted roots, trusted
+    // as InstallRootCerts would trust it (also when there are none). Read-only. `cancel`, once
+    // set from any thread, ends the look-ups' downloads within a moment.
+    bool CheckRootCerts(const std::shared_ptr<const std::atomic<bool>>& cancel = {});
     // Where to get a newer browser when the chosen one is too old and must be replaced;
     // empty otherwise.
     std::string CheckWebBrowser();

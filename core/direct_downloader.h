@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -9,13 +11,22 @@
 
 namespace Sorvane::Core {
 
+// Bounds of one download beyond the inactivity rule; a zero or empty field bounds nothing.
+struct DownloadLimits {
+    std::uint64_t maxBytes = 0;  // a larger body is refused, during the transfer
+    int deadlineMs = 0;          // the whole transfer, connecting included
+    // Set from any thread to end the transfer as failed within a moment.
+    std::shared_ptr<const std::atomic<bool>> cancel;
+};
+
 // Fetches a URL into a file; the engine's only way to download.
 class DirectDownloader {
 public:
     virtual ~DirectDownloader() = default;
     // 0 when the file was fetched and written, any other value on failure.
     virtual int Download(const std::string& url, const std::filesystem::path& file,
-                         const ProgressCallback& progress) const = 0;
+                         const ProgressCallback& progress,
+                         const DownloadLimits& limits = {}) const = 0;
     virtual void ClearCache(const std::string& url) const = 0;
 
     static std::unique_ptr<DirectDownloader> Create();
@@ -27,7 +38,8 @@ public:
     // Downloads into the downloads folder under `fileName`; the file's path, or empty. Only
     // http and https addresses are fetched: anything else fails before a request is made.
     static std::filesystem::path DownloadFile(const std::string& url, const std::string& fileName,
-                                              const ProgressCallback& progress);
+                                              const ProgressCallback& progress,
+                                              const DownloadLimits& limits = {});
 };
 
 }  // namespace Sorvane::Core

@@ -59,6 +59,11 @@ bool Worker::IsPause() {
     return paused_;
 }
 
+bool Worker::IsBusy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+}
+
 void Worker::Exit() {
     std::lock_guard<std::mutex> lock(mutex_);
     exit_ = true;
@@ -127,6 +132,9 @@ void Worker::Work() {
                 task = std::move(tasks_.front());
                 tasks_.pop();
             }
+            // Under the same lock as the queues: a cleared queue and an idle worker mean
+            // that nothing more runs.
+            busy_ = true;
         }
         // An escaping exception would end the process through std::terminate.
         try {
@@ -136,6 +144,10 @@ void Worker::Work() {
         } catch (...) {
             ReportError("unknown exception");
         }
+        // The task's captures go before the worker counts as idle.
+        task = nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
     }
 }
 

@@ -29,6 +29,8 @@ public:
     void Post(Task&& task, bool priority = false);
     void Pause(bool flag);
     bool IsPause();
+    // True from the moment a task is taken off a queue until it returns.
+    bool IsBusy();
     void Exit();
     void ClearTasks();
 
@@ -45,6 +47,7 @@ private:
     bool running_ = false;
     bool exit_ = false;
     bool paused_ = false;
+    bool busy_ = false;
     std::condition_variable pauseCv_;
     std::condition_variable taskCv_;
     std::queue<Task> tasks_;

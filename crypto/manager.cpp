@@ -41,6 +41,12 @@ std::string FileNameOf(const std::string& url) {
     return url.substr(slash + 1);
 }
 
+Core::DownloadLimits CertLimits() {
+    Core::DownloadLimits limits;
+    limits.maxBytes = Manager::kMaxCertBytes_;
+    return limits;
+}
+
 bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& bytes) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
@@ -54,6 +60,37 @@ bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& by
     in.seekg(0, std::ios::beg);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     return static_cast<bool>(in) || size == 0;
+}
+
+// Downloads the certificate at `url` into the downloads folder and fills `cert` from it;
+// false, logged under `operation`, when there is no certificate to look at.
+bool LoadCert(const char* operation, const std::string& url, Cert& cert,
+              std::shared_ptr<const std::atomic<bool>> cancel) {
+    if (!Core::DirectDownloader::HasScheme(url, {"https"})) {
+        Logger::FuncFailed(
+            operation,
+            ("root certificates are downloaded only from https addresses: " + url).c_str());
+        return false;
+    }
+    Core::DownloadLimits limits = CertLimits();
+    limits.cancel = std::move(cancel);
+    const std::filesystem::path file =
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits);
+    if (file.empty()) {
+        return false;  // the download logged why
+    }
+    const std::string path = file.generic_u8string();
+    std::vector<unsigned char> bytes;
+    if (!ReadWhole(file, bytes)) {
+        Logger::FuncFailed(operation, ("unable to read " + Quoted(path)).c_str());
+        return false;
+    }
+    cert.Init(bytes, path);
+    if (cert.Handle() == nullptr) {
+        Logger::FuncFailed(operation, ("no certificate in " + Quoted(path)).c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -84,8 +121,13 @@ Status Manager::AddCertToStore(const Cert& cert, StoreType store) const {
         status = backend->OpenSystemCertsStore(store);
         Trace(text + ": " + StatusMsg(status));
         if (status == Status::kSuccess) {
-            Trace(adding);
-            backend->AddCert(cert);
+            // Already trusted as asked: adding again would only ask for administrator rights.
+            if (backend->HoldsTrusted(cert)) {
+                Trace(adding + ": already trusted");
+            } else {
+                Trace(adding);
+                backend->AddCert(cert);
+            }
         }
     } catch (const std::system_error& e) {
         status = Status::kSystemError;
@@ -112,7 +154,7 @@ Status Manager::AddCertToStore(const std::string& url, StoreType store) const {
         return Status::kDownloadError;
     }
     const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr);
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, CertLimits());
     if (file.empty()) {
         return Status::kDownloadError;  // the download logged why
     }
@@ -141,6 +183,36 @@ Status Manager::AddCertToStore(const std::string& url, StoreType store) const {
     }
     Trace(opening + ": success");
     return AddCertToStore(*cert, store);
+}
+
+bool Manager::IsCertInStore(const std::string& url, StoreType store,
+                            std::shared_ptr<const std::atomic<bool>> cancel) const {
+    const std::unique_ptr<SystemManager> backend = SystemManager::Create();
+    const std::unique_ptr<Cert> cert = Cert::Create();
+    if (!backend || !cert) {
+        Error("IsCertInStore: no realization");
+        return false;
+    }
+    bool held = false;
+    try {
+        if (!LoadCert("IsCertInStore", url, *cert, std::move(cancel))) {
+            return false;
+        }
+        const std::string opening =
+            "IsCertInStore: opening cert store " + Quoted(StoreFriendlyName(store));
+        Trace(opening);
+        const Status status = backend->OpenSystemCertsStore(store);
+        Trace(opening + ": " + StatusMsg(status));
+        if (status != Status::kSuccess) {
+            return false;
+        }
+        held = backend->HoldsTrusted(*cert);
+    } catch (const std::system_error& e) {
+        Logger::LogErrCode("IsCertInStore", e.code());
+        return false;
+    }
+    Trace("IsCertInStore: " + Quoted(cert->Name()) + (held ? ": trusted" : ": not trusted"));
+    return held;
 }
 
 std::vector<std::shared_ptr<Cert>> Manager::EnumCertsOfSysUserStore() const {

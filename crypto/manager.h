@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@ namespace Sorvane::Crypto {
 // and keeps nothing afterwards; backend failures come back as results, never as exceptions.
 class Manager {
 public:
+    // A root certificate is a few KiB; a download larger than this is refused as it comes.
+    static constexpr std::uint64_t kMaxCertBytes_ = 1024 * 1024;
+
     std::vector<std::shared_ptr<Cert>> EnumCertsOnSmartCards() const;
     std::vector<std::shared_ptr<Cert>> EnumCertsOfSysUserStore() const;
     // Records with a private key from both of the above, one per serial-number text (the
@@ -22,6 +27,12 @@ public:
     Status AddCertToStore(const Cert& cert, StoreType store) const;
     // Downloads the certificate into the downloads folder, reads it and adds it.
     Status AddCertToStore(const std::string& url, StoreType store) const;
+    // Downloads the certificate and looks it up, read-only: true when the store already
+    // holds it with the trust that adding it would give. Anything that cannot be verified
+    // (download, file, store) counts as not in place. `cancel`, once set from any thread,
+    // ends the download within a moment.
+    bool IsCertInStore(const std::string& url, StoreType store,
+                       std::shared_ptr<const std::atomic<bool>> cancel = {}) const;
 };
 
 }  // namespace Sorvane::Crypto

@@ -28,6 +28,9 @@ public:
     virtual std::vector<std::shared_ptr<Cert>> EnumCerts() = 0;
     // Trusts `cert` in the opened store kind; the implementation logs the outcome.
     virtual void AddCert(const Cert& cert) = 0;
+    // Whether the opened store kind already holds `cert` with the trust that AddCert would
+    // give it. Read-only: needs no administrator rights and changes nothing.
+    virtual bool HoldsTrusted(const Cert& cert) = 0;
 
     // A new backend of the platform's implementation with no store open; empty without
     // store support.

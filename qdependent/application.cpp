@@ -1,6 +1,10 @@
 #include "qdependent/application.h"
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/global_holder.h"
@@ -38,6 +42,36 @@ Application::~Application() {
     // engine bridge, goes; so no task holds the bridge when it is released.
     Core::GlobalHolder::GetWorker().Stop();
     mainWindow_.reset();
+}
+
+void Application::RemovePartialFiles(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        if (path.extension() == ".part" && it->is_regular_file(error)) {
+            std::filesystem::remove(path, error);
+        }
+        error.clear();
+    }
+}
+
+bool Application::StopWorker(int waitMs) {
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread stopper([stopped] {
+        Core::GlobalHolder::GetWorker().Stop();
+        stopped->set_value();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (std::chrono::steady_clock::now() >= deadline && DirectDownloader::InProgress()) {
+            stopper.detach();
+            return false;
+        }
+    }
+    stopper.join();
+    return true;
 }
 
 void Application::InvokeOnMainThread(std::function<void()> task) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -32,6 +33,13 @@ public:
     // std::filesystem::filesystem_error when a data folder cannot be created or the log
     // file cannot be opened.
     int Prepare();
+
+    // Stops the engine worker after its running task. A download that Qt holds past its
+    // abort (Qt 5 takes in a reply's header block without bound, and waits for its network
+    // thread on teardown) is waited for `waitMs` at most: false then, the worker still running.
+    static bool StopWorker(int waitMs);
+    // Removes the downloader's partial files ("*.part") from `folder`.
+    static void RemovePartialFiles(const std::filesystem::path& folder);
 
     // Runs fn on the GUI thread. With no delay it runs at once when called on the GUI
     // thread and is queued otherwise; with a delay a one-shot timer of the calling thread

@@ -2,6 +2,7 @@
 // it calls the main-window factory, which the GUI layer defines: code that only needs the
 // application object (PostToMainThread) links without a window.
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,18 +26,10 @@ std::filesystem::path MakeFolder(const std::filesystem::path& path) {
     return path;
 }
 
-// A run that was killed during a download leaves its partial file (the downloader's
-// "*.part" temporary) behind; nothing else would ever remove it.
-void RemoveStalePartialFiles(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::filesystem::path& path = it->path();
-        if (path.extension() == ".part" && it->is_regular_file(error)) {
-            std::filesystem::remove(path, error);
-        }
-        error.clear();
-    }
+// A write past the file-size limit must fail with its reason (the download says "File too
+// large") instead of the signal ending the process without a word.
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void PrepareSystem() {
@@ -49,7 +42,8 @@ void PrepareSystem() {
     Core::GlobalHolder::Fingerprint() = info->GetMachineFingerprint();
     Core::GlobalHolder::DataDir() = MakeFolder(info->GetAppDataDir() / "Sorvane");
     Core::GlobalHolder::DownloadDir() = MakeFolder(Core::GlobalHolder::DataDir() / "Downloads");
-    RemoveStalePartialFiles(Core::GlobalHolder::DownloadDir());
+    // A run that was killed during a download leaves its partial files behind.
+    Application::RemovePartialFiles(Core::GlobalHolder::DownloadDir());
 }
 
 // The run's identity goes to the log file only: sending is not on yet, and the line is not
@@ -67,6 +61,7 @@ void LogSystem() {
 }  // namespace
 
 int Application::Prepare() {
+    IgnoreFileSizeSignal();
     PrepareSystem();
     ResourceLoader::RegisterMetatypes();
     Core::GlobalHolder::SetApp(this);

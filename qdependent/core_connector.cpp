@@ -55,7 +55,10 @@ Core::StatusCallback MakeStatusCallback(std::shared_ptr<CoreConnector> self) {
 
 }  // namespace
 
-CoreConnector::CoreConnector() : QObject(nullptr), pkgsOk_(Pack(0, true, false)) {}
+CoreConnector::CoreConnector()
+    : QObject(nullptr),
+      pkgsOk_(Pack(0, true, false)),
+      cfgCancel_(std::make_shared<std::atomic<bool>>(false)) {}
 
 CoreConnector::~CoreConnector() = default;
 
@@ -65,11 +68,17 @@ std::shared_ptr<Core::Configuration> CoreConnector::GetCfg() {
 }
 
 void CoreConnector::DownloadCfg() {
-    Post([weak = weak_from_this()] {
+    Core::DownloadLimits limits;
+    limits.deadlineMs = kCfgDeadlineMs_;
+    {
+        std::lock_guard<std::mutex> lock(cfgMutex_);
+        limits.cancel = cfgCancel_;
+    }
+    Post([weak = weak_from_this(), limits] {
         const std::string url = Core::GlobalHolder::CfgJsonUrl();
         // The file is fetched even when the bridge has gone meanwhile.
-        const std::filesystem::path path =
-            Core::DirectDownloader::DownloadFile(url, "config.json", Core::ProgressCallback());
+        const std::filesystem::path path = Core::DirectDownloader::DownloadFile(
+            url, "config.json", Core::ProgressCallback(), limits);
         auto self = weak.lock();
         if (!self) {
             return;
@@ -83,6 +92,12 @@ void CoreConnector::DownloadCfg() {
         }
         self->EmitCfgDownloaded();
     });
+}
+
+void CoreConnector::AbortCfgDownload() {
+    std::lock_guard<std::mutex> lock(cfgMutex_);
+    cfgCancel_->store(true);
+    cfgCancel_ = std::make_shared<std::atomic<bool>>(false);
 }
 
 void CoreConnector::SetPkgsType(Core::InstallKitType kit) {
@@ -224,12 +239,37 @@ void CoreConnector::InstallRootCerts() {
     });
 }
 
+void CoreConnector::CheckRootCerts() {
+    std::shared_ptr<const std::atomic<bool>> cancel;
+    {
+        std::lock_guard<std::mutex> lock(cfgMutex_);
+        cancel = cfgCancel_;
+    }
+    PostForBridge(weak_from_this(), [cancel](const std::shared_ptr<CoreConnector>& self) {
+        const auto cfg = self->GetCfg();
+        bool ok = false;
+        // The check waits for this report: it goes out also when the step throws.
+        try {
+            ok = cfg && cfg->CheckRootCerts(cancel);
+        } catch (const std::exception& e) {
+            Core::Logger::FuncFailed("CheckRootCerts", e.what());
+        } catch (...) {
+            Core::Logger::FuncFailed("CheckRootCerts", "unknown exception");
+        }
+        self->EmitRootCertsChecked(ok);
+    });
+}
+
 void CoreConnector::PauseConfigure(bool pause) {
     Core::GlobalHolder::GetWorker().Pause(pause);
 }
 
 void CoreConnector::ClearTasks() {
     Core::GlobalHolder::GetWorker().ClearTasks();
+}
+
+bool CoreConnector::IsTaskRunning() {
+    return Core::GlobalHolder::GetWorker().IsBusy();
 }
 
 void CoreConnector::FindCertsWithPrivateKey() {
@@ -318,6 +358,10 @@ void CoreConnector::EmitPkgsConfigured(bool ok) {
 
 void CoreConnector::EmitRootCertsInstalled(bool ok) {
     emit RootCertsInstalled(ok);
+}
+
+void CoreConnector::EmitRootCertsChecked(bool ok) {
+    emit RootCertsChecked(ok);
 }
 
 void CoreConnector::EmitBrowserInstalled(bool ok) {

@@ -34,13 +34,24 @@ public:
 
     std::shared_ptr<Core::Configuration> GetCfg();
 
+    // The whole configuration download is bounded by this; the file is small.
+    static constexpr int kCfgDeadlineMs_ = 120000;
+
     void DownloadCfg();
+    // Ends the check's downloads posted so far (the configuration and the root-certificate
+    // look-ups), the running one within a moment; each still reports (CfgDownloaded as a
+    // failed download, RootCertsChecked as false). Any thread may call it.
+    void AbortCfgDownload();
     void SetPkgsType(Core::InstallKitType kit);
     void CheckPkgs();
     void ConfigPkgs();
     void InstallRootCerts();
+    // Read-only: whether the root certificates are already trusted; emits RootCertsChecked.
+    void CheckRootCerts();
     void PauseConfigure(bool pause);
     void ClearTasks();
+    // Whether the engine worker is running a task at this moment.
+    bool IsTaskRunning();
     void FindCertsWithPrivateKey();
     void CheckBrowser();
     void CheckBrowserForInstall();
@@ -56,6 +67,7 @@ public:
     void EmitPkgsChecked(bool ok);
     void EmitPkgsConfigured(bool ok);
     void EmitRootCertsInstalled(bool ok);
+    void EmitRootCertsChecked(bool ok);
     void EmitBrowserInstalled(bool ok);
     void EmitCertsFound(std::vector<std::shared_ptr<Crypto::Cert>>&& certs);
 
@@ -69,6 +81,7 @@ signals:
     void RootCertsInstalled(bool);
     void BrowserInstalled(bool);
     void CertsFound(::Sorvane::QDependent::MetaTypes::Certs);
+    void RootCertsChecked(bool);
 
 private:
     enum class Batch { kCheck, kConfigure };
@@ -93,6 +106,9 @@ private:
     // the high 32 bits, bit 0 set while every package succeeded, bit 1 once it has reported.
     std::atomic<std::uint64_t> pkgsOk_;
     std::mutex cfgMutex_;
+    // Set by AbortCfgDownload for the check's downloads posted before it; guarded by
+    // cfgMutex_.
+    std::shared_ptr<std::atomic<bool>> cfgCancel_;
 };
 
 }  // namespace Sorvane::QDependent

@@ -1,5 +1,6 @@
 #include "qdependent/direct_downloader.h"
 
+#include <unistd.h>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -9,7 +10,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
@@ -21,8 +24,11 @@ namespace {
 
 constexpr qint64 kReadChunk = 1024 * 1024;
 constexpr int kAbortPollMs = 50;
+// Less than this within the inactivity window is a stall, however steadily it trickles.
+constexpr qint64 kStallBytes = 1024;
 
 std::atomic<bool> aborted{false};
+std::atomic<int> living{0};
 constexpr qint64 kReadBuffer = 8 * 1024 * 1024;
 
 // The body on its way to the target: written into a temporary file beside the target as it
@@ -47,9 +53,7 @@ public:
         }
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(kReadChunk);
-            // Flushed at once: a buffered write would report a full disk only later.
-            if (temp_.write(chunk) != chunk.size() || !temp_.flush()) {
-                Fail();
+            if (!WriteAll(chunk)) {
                 return false;
             }
         }
@@ -84,6 +88,8 @@ public:
         return 1;
     }
 
+    qint64 Written() const { return written_; }
+
     void LogFailure() const {
         if (state_ == State::kOpenFailed) {
             Core::Logger::FuncFailed("operator()",
@@ -96,6 +102,30 @@ public:
 
 private:
     enum class State { kNotOpen, kOpen, kOpenFailed, kWriteFailed };
+
+    // Straight to the file's descriptor, unbuffered, so a full disk shows at once; QFile
+    // keeps no reason for a short write, so errno of the failing call is kept here.
+    bool WriteAll(const QByteArray& chunk) {
+        const char* data = chunk.constData();
+        qint64 left = chunk.size();
+        while (left > 0) {
+            const ssize_t written = ::write(temp_.handle(), data, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                // A write of nothing without an error is the disk refusing more all the same.
+                const int error = written < 0 ? errno : ENOSPC;
+                state_ = State::kWriteFailed;
+                reason_ = std::generic_category().message(error);
+                return false;
+            }
+            data += written;
+            left -= written;
+            written_ += written;
+        }
+        return true;
+    }
 
     // Keeps the system's reason of the first failure; a later call on the file would
     // replace it by a generic text.
@@ -111,6 +141,7 @@ private:
     QTemporaryFile temp_;  // removed with this object unless renamed
     State state_ = State::kNotOpen;
     std::string reason_;
+    qint64 written_ = 0;
 };
 
 // Builds for hosts that are not Macs also trust the CA file that SORVANE_CA_FILE names (the
@@ -138,9 +169,19 @@ void TrustExtraCa([[maybe_unused]] QNetworkRequest& request) {
 }  // namespace
 
 DirectDownloader::DirectDownloader(int timeoutMs)
-    : manager_(std::make_unique<QNetworkAccessManager>()), timeoutMs_(timeoutMs) {}
+    : manager_(std::make_unique<QNetworkAccessManager>()), timeoutMs_(timeoutMs) {
+    living.fetch_add(1);
+}
 
-DirectDownloader::~DirectDownloader() = default;
+DirectDownloader::~DirectDownloader() {
+    // Qt waits here for its network thread, which may still be taking in a header block.
+    manager_.reset();
+    living.fetch_sub(1);
+}
+
+bool DirectDownloader::InProgress() {
+    return living.load() > 0;
+}
 
 void DirectDownloader::ClearCache(const std::string&) const {}
 
@@ -149,9 +190,14 @@ void DirectDownloader::AbortAll() {
 }
 
 int DirectDownloader::Download(const std::string& url, const std::filesystem::path& file,
-                               const Core::ProgressCallback& progress) const {
+                               const Core::ProgressCallback& progress,
+                               const Core::DownloadLimits& limits) const {
     if (aborted.load()) {
         Core::Logger::FuncFailed("Download", "aborted at shutdown");
+        return 1;
+    }
+    if (limits.cancel && limits.cancel->load()) {
+        Core::Logger::FuncFailed("Download", "cancelled");
         return 1;
     }
     QEventLoop loop;
@@ -160,6 +206,12 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
     // Started before the request: the first period also covers connecting.
     timer.start(timeoutMs_);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    if (limits.deadlineMs > 0) {
+        deadline.start(limits.deadlineMs);
+    }
 
     QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -175,6 +227,8 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
 
     int result = 1;
     const int timeoutMs = timeoutMs_;
+    const qint64 maxBytes = static_cast<qint64>(limits.maxBytes);
+    qint64 windowStart = 0;  // bytes received when the inactivity window last started
     QNetworkReply* raw = reply.data();
     // The body goes to disk as it comes; a bounded buffer keeps memory flat on big files.
     reply->setReadBufferSize(kReadBuffer);
@@ -182,17 +236,38 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     // The shutdown comes from another thread: looked for at short intervals.
     QTimer abortPoll;
     abortPoll.start(kAbortPollMs);
-    QMetaObject::Connection connections[6];
+    QMetaObject::Connection connections[9];
+    // Ends the download as failed: no handler may run again before the loop returns, or a
+    // failure would be logged twice.
+    const auto fail = [&](const std::string& reason) {
+        for (const auto& connection : connections) {
+            QObject::disconnect(connection);
+        }
+        Core::Logger::FuncFailed("operator()", reason.c_str());
+        result = 1;
+        loop.quit();
+    };
+    const auto tooLarge = [&](qint64 size) { return maxBytes > 0 && size > maxBytes; };
     connections[0] =
         QObject::connect(raw, &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
+            if (tooLarge(received)) {
+                fail("the file is larger than the limit of " + std::to_string(maxBytes) + " bytes");
+                return;
+            }
             if (progress && total > 0) {
                 progress(static_cast<int>(static_cast<int64_t>(received) * 100 / total));
             }
-            timer.start(timeoutMs);
+            if (received - windowStart >= kStallBytes) {
+                windowStart = received;
+                timer.start(timeoutMs);
+            }
         });
     connections[1] = QObject::connect(raw, &QNetworkReply::readyRead, [&] {
+        if (tooLarge(body.Written() + raw->bytesAvailable())) {
+            fail("the file is larger than the limit of " + std::to_string(maxBytes) + " bytes");
+            return;
+        }
         if (!body.Append(raw)) {
-            // No handler may run again before the loop returns, or the failure is logged twice.
             for (const auto& connection : connections) {
                 QObject::disconnect(connection);
             }
@@ -232,8 +307,22 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
             Core::Logger::FuncFailed("operator()", "download aborted at shutdown");
             loop.quit();
             result = 1;
+        } else if (limits.cancel && limits.cancel->load()) {
+            fail("download cancelled");
         }
     });
+    // The announced length refuses a body that is too large before any of it is written.
+    connections[6] = QObject::connect(raw, &QNetworkReply::metaDataChanged, [&] {
+        bool known = false;
+        const qint64 announced =
+            raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && tooLarge(announced)) {
+            fail("the file of " + std::to_string(announced) +
+                 " bytes is larger than the limit of " + std::to_string(maxBytes) + " bytes");
+        }
+    });
+    connections[7] =
+        QObject::connect(&deadline, &QTimer::timeout, [&] { fail("download deadline exceeded"); });
 
     loop.exec();
 

@@ -7,16 +7,18 @@
 # - downloads: DownloadFile (sorvane-bench-download) and `curl -o`, each in a process of its
 #   own, in turn against one local server process, the first alternating;
 # - the logger's rate (sorvane-bench-logger), sending off and on, median of 5 runs;
-# - the longest GUI stall while the window configures a large package (sorvane-bench-gui-stall).
+# - the GUI's lateness while the window downloads a large package sent at a fixed rate
+#   (sorvane-bench-gui-stall): p50, p99 and the longest stall over the timer's ticks.
 # Everything runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #
-#   bash scripts/bench.sh [PAIRS] [SIZE_MB]        (defaults 31 and 512)
+#   bash scripts/bench.sh [PAIRS] [SIZE_MB] [RATE_MB_PER_S]     (defaults 31, 512 and 50)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 PAIRS="${1:-31}"
 SIZE_MB="${2:-512}"
+RATE_MB="${3:-50}"
 DOWNLOAD_MB=200
 DOWNLOAD_PAIRS=9
 
@@ -128,5 +130,5 @@ echo "logger, 200000 lines, $(load):"
 echo "  sending off: $(stats "$BENCH_HOME/off" 0) lines/s"
 echo "  sending on:  $(stats "$BENCH_HOME/on" 0) lines/s (uploads queued)"
 
-echo "GUI stall during a $SIZE_MB MB download from the local server, $(load):"
-"$BIN/sorvane-bench-gui-stall" "$SIZE_MB" | sed 's/^/  /'
+echo "GUI stall during a $SIZE_MB MB download sent at $RATE_MB MB/s by the local server, $(load):"
+"$BIN/sorvane-bench-gui-stall" "$SIZE_MB" "$RATE_MB" | sed 's/^/  /'

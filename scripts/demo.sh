@@ -67,7 +67,7 @@ bash scripts/setup.sh
 
 BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target sorvane sorvane_fixture sorvane-http-server sorvane-screenshot
+cmake --build "$BUILD" -j "${SORVANE_JOBS:-$(nproc)}" --target sorvane sorvane_fixture sorvane-http-server sorvane-screenshot
 
 find_bin() { find "$BUILD" -type f -name "$1" -perm -u+x | head -n 1; }
 PROGRAM="$(find_bin sorvane)"

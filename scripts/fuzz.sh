@@ -17,7 +17,7 @@ cmake -S . -B build-fuzz -G Ninja \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DSORVANE_SANITIZE=address -DSORVANE_BUILD_TESTS=OFF -DSORVANE_BUILD_FUZZ=ON \
   -DSORVANE_WERROR="$WERROR"
-cmake --build build-fuzz --target fuzz_json -j "$(nproc)"
+cmake --build build-fuzz --target fuzz_json -j "${SORVANE_JOBS:-$(nproc)}"
 
 # The committed seeds stay untouched: new inputs go to the working corpus.
 WORK="build-fuzz/corpus-json"

@@ -10,7 +10,7 @@ cd "$ROOT"
 
 bash scripts/setup.sh
 
-JOBS="$(nproc)"
+JOBS="${SORVANE_JOBS:-$(nproc)}"
 WERROR=OFF
 if [ "${CI:-}" = "true" ]; then WERROR=ON; fi
 

@@ -2,20 +2,26 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <thread>
 
+#include <libproc.h>
+
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/logger.h"
-#include "core/package.h"
 #include "platform/macos/mac_path.h"
 
 namespace Sorvane::Platform {
@@ -28,9 +34,7 @@ constexpr char kAdminRight[] = "system.privilege.admin";
 #define SORVANE_PRIVILEGED_TOOL_LIMIT_MINUTES 15
 #endif
 
-// Once the engine reports configurations, a failed request is asked again once per
-// configuration, at its first privileged step.
-std::atomic<bool> configurationsReported{false};
+// A failed request is asked again once per configuration, at its first privileged step.
 std::atomic<bool> mayAskAgain{false};
 int requests = 0;
 
@@ -48,19 +52,91 @@ std::string RefusalInWords(OSStatus status) {
     return "the administrator password request failed";
 }
 
-// Reads the pipe to its end or until the deadline; false when the deadline came first.
-bool ReadUntilEnd(FILE* pipe, const QElapsedTimer& clock, qint64 limitMs, QByteArray* text) {
-    const int fd = fileno(pipe);
-    char buffer[4096];
+// Runs the tool as a background job so that its pid is known, with standard error joined to the
+// output and the pipe as its standard input; then reports how it exited. Each report line starts
+// with the run's own token, so a tool's output can never be taken for one. The tool and its
+// arguments are positional parameters, never shell text.
+constexpr char kRunScript[] =
+    "t=$1; shift; exec 3<&0; \"$@\" <&3 3<&- 2>&1 & p=$!; exec 3<&-; "
+    "echo \"$t pid $p\"; wait \"$p\"; echo \"$t exit $?\"";
+
+// Children of this process, ended ones included.
+std::set<pid_t> ChildPids() {
+    std::vector<pid_t> pids(256);
+    const int count =
+        proc_listchildpids(::getpid(), pids.data(), static_cast<int>(pids.size() * sizeof(pid_t)));
+    return count > 0 ? std::set<pid_t>(pids.begin(), pids.begin() + count) : std::set<pid_t>();
+}
+
+// The children that appeared since `before`: what a launch left (Authorization Services forks
+// its trampoline and never waits for it).
+std::set<pid_t> NewChildren(const std::set<pid_t>& before) {
+    std::set<pid_t> appeared;
+    for (const pid_t pid : ChildPids()) {
+        if (before.count(pid) == 0) {
+            appeared.insert(pid);
+        }
+    }
+    return appeared;
+}
+
+// Collects each of `children` by its pid; one that has not ended within a moment is left.
+void CollectLeftovers(const std::set<pid_t>& children) {
+    for (const pid_t pid : children) {
+        for (int i = 0; i < 200; ++i) {
+            const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+            if (got != 0 && !(got < 0 && errno == EINTR)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+// What the run script reported through the pipe.
+struct Report {
+    QByteArray output;  // the tool's output, the script's lines taken out
+    pid_t pid = -1;
+    int exit = -1;  // -1 until the script reported the tool's end
+    bool endOfFile = false;
+};
+
+// Takes the script's "<token> pid N" and "<token> exit N" lines out of the text read so far.
+void TakeReports(const QByteArray& token, QByteArray* text, Report* report) {
     for (;;) {
-        const qint64 left = limitMs - clock.elapsed();
+        const int at = text->indexOf(token + ' ');
+        if (at < 0) {
+            return;
+        }
+        const int newline = text->indexOf('\n', at);
+        if (newline < 0) {
+            return;  // the rest of the line has not come yet
+        }
+        const QList<QByteArray> words = text->mid(at, newline - at).split(' ');
+        if (words.size() == 3 && words[1] == "pid") {
+            report->pid = static_cast<pid_t>(words[2].toInt());
+        } else if (words.size() == 3 && words[1] == "exit") {
+            report->exit = words[2].toInt();
+        }
+        text->remove(at, newline + 1 - at);
+    }
+}
+
+// Reads until the script reports the tool's end (then takes only what is already there), the
+// pipe ends, or the deadline passes.
+void ReadReports(int fd, const QByteArray& token, const QElapsedTimer& clock, qint64 untilMs,
+                 QByteArray* text, Report* report) {
+    char buffer[4096];
+    while (report->exit < 0 && !report->endOfFile) {
+        const qint64 left = untilMs - clock.elapsed();
         if (left <= 0) {
-            return false;
+            break;
         }
         pollfd wanted = {fd, POLLIN, 0};
-        const int ready = ::poll(&wanted, 1, static_cast<int>(qMin<qint64>(left, 1000)));
+        const int ready = ::poll(&wanted, 1, static_cast<int>(qMin<qint64>(left, 200)));
         if (ready < 0 && errno != EINTR) {
-            return true;
+            report->endOfFile = true;
+            break;
         }
         if (ready <= 0) {
             continue;
@@ -70,30 +146,42 @@ bool ReadUntilEnd(FILE* pipe, const QElapsedTimer& clock, qint64 limitMs, QByteA
             continue;
         }
         if (got <= 0) {
-            return true;
+            report->endOfFile = true;
+            break;
         }
         text->append(buffer, static_cast<int>(got));
+        TakeReports(token, text, report);
+    }
+    // Drain what is buffered; a helper still holding the pipe does not hold the step.
+    while (report->exit >= 0) {
+        pollfd wanted = {fd, POLLIN, 0};
+        if (::poll(&wanted, 1, 0) <= 0) {
+            break;
+        }
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text->append(buffer, static_cast<int>(got));
+        TakeReports(token, text, report);
     }
 }
 
-// The privileged tool is a child of this process with no pid handed out, so the child that
-// ends is collected; the worker runs one tool at a time.
-enum class Reaped { kExited, kNoChild, kTimedOut };
-
-Reaped CollectChild(const QElapsedTimer& clock, qint64 limitMs, int* status) {
-    for (;;) {
-        const pid_t pid = ::waitpid(-1, status, WNOHANG);
-        if (pid > 0) {
-            return Reaped::kExited;
+// Ends a tool past its limit: SIGTERM, then SIGKILL, by its pid. False when it could not be
+// signalled (a root process) or did not end.
+bool EndTool(int fd, const QByteArray& token, const QElapsedTimer& clock, QByteArray* text,
+             Report* report) {
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        // A tool that has just ended is gone already: its report is on the way.
+        if (report->pid <= 0 || (::kill(report->pid, signal) != 0 && errno != ESRCH)) {
+            return false;
         }
-        if (pid < 0 && errno != EINTR) {
-            return Reaped::kNoChild;
+        ReadReports(fd, token, clock, clock.elapsed() + 2000, text, report);
+        if (report->exit >= 0) {
+            return true;
         }
-        if (clock.elapsed() >= limitMs) {
-            return Reaped::kTimedOut;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return false;
 }
 
 }  // namespace
@@ -132,12 +220,11 @@ AuthorizationRef Authorization::getAdminRightsRef() {
 }
 
 void Authorization::ConfigurationStarted() {
-    configurationsReported = true;
     mayAskAgain = true;
 }
 
 void Authorization::AskAgainForConfiguration() {
-    if (!configurationsReported || !mayAskAgain) {
+    if (!mayAskAgain) {
         return;
     }
     mayAskAgain = false;
@@ -162,20 +249,8 @@ int Authorization::ToolTimeLimitMs() {
 }
 
 OSStatus Authorization::getAdminRightsStatus() {
-    static bool isFirstCall = true;
-    if (configurationsReported) {
-        AskAgainForConfiguration();
-        isFirstCall = false;
-        return getInstance().status_;
-    }
-    Authorization& auth = getInstance();
-    if (auth.status_ != errAuthorizationSuccess && !isFirstCall) {
-        // Ask the user again in place; the failed instance holds nothing to free.
-        auth.~Authorization();
-        new (&auth) Authorization();
-    }
-    isFirstCall = false;
-    return auth.status_;
+    AskAgainForConfiguration();
+    return getInstance().status_;
 }
 
 bool Authorization::RunWithAdminRights(const std::string& tool,
@@ -185,7 +260,11 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
     AskAgainForConfiguration();
     AuthorizationRef ref = getAdminRightsRef();
 
-    std::vector<std::string> owned(arguments);
+    const QByteArray token =
+        "sorvane-run-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    std::vector<std::string> owned{"-c", kRunScript, "sorvane-run", token.toStdString(),
+                                   MacPath(QString::fromStdString(tool)).toStdString()};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(owned.size() + 1);
     for (std::string& argument : owned) {
@@ -193,55 +272,67 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
     }
     argv.push_back(nullptr);
 
-    const std::string toolPath = MacPath(QString::fromStdString(tool)).toStdString();
+    const std::string shell = MacPath(QStringLiteral("/bin/sh")).toStdString();
+    const std::set<pid_t> children = ChildPids();
     FILE* pipe = nullptr;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const OSStatus status = AuthorizationExecuteWithPrivileges(
-        ref, toolPath.c_str(), kAuthorizationFlagDefaults, argv.data(), &pipe);
+        ref, shell.c_str(), kAuthorizationFlagDefaults, argv.data(), &pipe);
 #pragma GCC diagnostic pop
+    const std::set<pid_t> leftovers = NewChildren(children);
     if (status != errAuthorizationSuccess) {
         Log(std::string(prefix) + "Authorization error: " + std::to_string(status),
             Core::Logger::Level::kError);
+        if (status == errAuthorizationCanceled || status == errAuthorizationDenied) {
+            // An expired right was asked for again and refused.
+            Log("Authorization: " + RefusalInWords(status) + ", status " + std::to_string(status),
+                Core::Logger::Level::kWarn);
+        }
     }
     const qint64 limitMs = ToolTimeLimitMs();
     QElapsedTimer clock;
     clock.start();
-    bool ended = true;
+    Report report;
+    report.endOfFile = pipe == nullptr;
+    bool ended = false;
     if (pipe != nullptr) {
+        const int fd = fileno(pipe);
+        // The pipe is also the tool's standard input: it gets end-of-file at once.
+        ::shutdown(fd, SHUT_WR);
         QByteArray text;
-        // Waits until the tool closes its output, normally when it ends.
-        ended = ReadUntilEnd(pipe, clock, limitMs, &text);
+        ReadReports(fd, token, clock, limitMs, &text, &report);
+        if (report.exit < 0 && !report.endOfFile) {
+            ended = EndTool(fd, token, clock, &text, &report);
+        }
         Log(std::string(outputPrefix.empty() ? prefix : outputPrefix) + std::string(outputWord) +
                 text.toStdString(),
             Core::Logger::Level::kTrace);
-        // Closing the pipe ends a tool that still talks through it.
         fclose(pipe);
     }
+    CollectLeftovers(leftovers);
     if (status != errAuthorizationSuccess) {
         return false;
     }
     const std::string name = std::string(prefix) + "tool " + tool;
-    int exit = 0;
-    // A tool past its limit gets a moment to end once its pipe is closed.
-    const Reaped reaped = CollectChild(clock, ended ? limitMs : clock.elapsed() + 2000, &exit);
-    if (!ended || reaped == Reaped::kTimedOut) {
+    if (report.exit < 0 && !report.endOfFile) {
+        Log(name + " did not finish within the time limit of " + std::to_string(limitMs) +
+                " ms and is still running",
+            Core::Logger::Level::kError);
+        return false;
+    }
+    if (report.exit < 0) {
+        Log(name + " left no exit status", Core::Logger::Level::kError);
+        return false;
+    }
+    if (ended) {
         Log(name + " did not finish within the time limit of " + std::to_string(limitMs) +
                 " ms and was ended",
             Core::Logger::Level::kError);
         return false;
     }
-    if (reaped == Reaped::kNoChild) {
-        Log(name + " left no exit status", Core::Logger::Level::kError);
-        return false;
-    }
-    if (WIFSIGNALED(exit)) {
-        Log(name + " was ended by signal " + std::to_string(WTERMSIG(exit)),
-            Core::Logger::Level::kError);
-        return false;
-    }
-    if (!WIFEXITED(exit) || WEXITSTATUS(exit) != 0) {
-        Log(name + " exited with status " + std::to_string(WEXITSTATUS(exit)),
+    if (report.exit != 0) {
+        Log(name + " exited with status " + std::to_string(report.exit),
             Core::Logger::Level::kError);
         return false;
     }
@@ -249,11 +340,3 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
 }
 
 }  // namespace Sorvane::Platform
-
-namespace Sorvane::Core {
-
-void Package::ConfigurationStarts() {
-    Platform::Authorization::ConfigurationStarted();
-}
-
-}  // namespace Sorvane::Core

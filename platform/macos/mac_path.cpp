@@ -2,6 +2,8 @@
 
 #ifndef __APPLE__
 #include <QtGlobal>
+
+#include <unistd.h>
 #endif
 
 namespace Sorvane::Platform {
@@ -19,6 +21,14 @@ QString MacPath(const QString& path) {
         root.chop(1);
     }
     return root + path;
+#endif
+}
+
+uid_t RootUid() {
+#ifdef __APPLE__
+    return 0;
+#else
+    return geteuid();
 #endif
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace Sorvane::Platform {
 
 // Where an absolute macOS path lies on this host. On a Mac it is the path itself; a stand-in
@@ -9,5 +11,9 @@ namespace Sorvane::Platform {
 // this layer hands to a tool, a framework call or a process goes through here; log lines keep
 // the unmapped form.
 QString MacPath(const QString& path);
+
+// The owner of what root makes: 0 on a Mac. A stand-in build runs its privileged tools as the
+// user who runs the program, so that user stands for root there.
+uid_t RootUid();
 
 }  // namespace Sorvane::Platform

@@ -13,12 +13,17 @@
 #include "core/logger.h"
 #include "platform/macos/authorization.h"
 #include "platform/macos/mac_path.h"
+#include "platform/macos/staging.h"
 #include "platform/macos/tool_run.h"
 
 namespace Sorvane::Core {
 
 std::unique_ptr<Package> Package::Create() {
     return std::make_unique<Platform::Package>();
+}
+
+void Package::ConfigurationStarts() {
+    Platform::Authorization::ConfigurationStarted();
 }
 
 }  // namespace Sorvane::Core
@@ -44,12 +49,9 @@ constexpr char kPkgutilTool[] = "/usr/sbin/pkgutil";
 constexpr char kHdiutilTool[] = "/usr/bin/hdiutil";
 constexpr char kFindTool[] = "/usr/bin/find";
 constexpr char kCodesignTool[] = "/usr/bin/codesign";
-constexpr char kCpTool[] = "/bin/cp";
-constexpr char kMkdirTool[] = "/bin/mkdir";
-constexpr char kRmTool[] = "/bin/rm";
-// Only root can write below /Library, so a staged package cannot be changed between its
-// signature check and the installer.
-constexpr char kStagingFolder[] = "/Library/Application Support/Sorvane/Staging";
+// Only code of Apple or of a developer Apple identified reaches /Applications; ad-hoc and
+// self-signed code, which anyone can make, does not satisfy it.
+constexpr char kCodeRequirement[] = "-R=anchor apple generic";
 
 void Log(const std::string& text, Level level) {
     Core::Logger::Log(text, level, true);
@@ -156,10 +158,6 @@ std::string ToolSaid(const ToolRun& run) {
     return run.errors.simplified().toStdString();
 }
 
-bool RunPrivileged(const char* tool, const std::vector<std::string>& arguments) {
-    return Authorization::RunWithAdminRights(tool, arguments, kInstallPackage, "staging output: ");
-}
-
 // Detaches what this step mounted at `mountPoint` (a host path) after a failure.
 void DetachAfterFailure(const QString& mountPoint, const std::string& shownMountPoint) {
     if (!QFileInfo::exists(mountPoint)) {
@@ -258,21 +256,32 @@ void Package::searchApplication(Status& result) const {
         return;
     }
     const QString applications = MacPath(QString::fromLatin1(kApplications));
+    // Only directly below: a walk through every bundle is slow, and an unreadable folder deep
+    // inside one makes find exit with 1 although it printed the match.
     const ToolRun find =
-        RunTool(Tool(kFindTool), {applications, QStringLiteral("-type"), QStringLiteral("d"),
+        RunTool(Tool(kFindTool), {applications, QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                                  QStringLiteral("-type"), QStringLiteral("d"),
                                   QStringLiteral("-name"), QString::fromStdString(name)});
     if (find.outcome == ToolRun::Outcome::kNotStarted) {
         return;
     }
-    if (!find.Succeeded()) {
+    QString found = QTextCodec::codecForLocale()->toUnicode(find.output);
+    found.chop(1);
+    // Up to macOS 14 find doubles the slash after "/Applications/"; from 15 on it does not.
+    const bool match = found == applications + QLatin1Char('/') + QString::fromStdString(name) ||
+                       found == applications + QString::fromStdString(name);
+    // BSD find's 1 after a folder it could not read still leaves the match it printed.
+    const bool matchedDespiteUnreadable =
+        match && find.outcome == ToolRun::Outcome::kFailed && find.exitCode == 1;
+    if (!find.Succeeded() && !matchedDespiteUnreadable) {
         Log(std::string(kDetection) + "find failed " + find.ErrorAndCode(), Level::kError);
         return;
     }
-    QString found = QTextCodec::codecForLocale()->toUnicode(find.output);
-    found.chop(1);
-    if (found == applications + QLatin1Char('/') + QString::fromStdString(name)) {
-        // The line as a Mac prints it, whatever the host's root.
-        Log(std::string(kDetection) + "find success: " + kApplications + "/" + name, Level::kInfo);
+    if (match) {
+        // The line as this Mac printed it, whatever the host's root.
+        Log(std::string(kDetection) + "find success: " + kApplications +
+                found.mid(applications.size()).toStdString(),
+            Level::kInfo);
         result = Status::kSuccess;
     } else if (found.isEmpty()) {
         Log(std::string(kDetection) + "find unsuccess: app not found", Level::kError);
@@ -399,27 +408,7 @@ Status Package::installFromImage(const std::filesystem::path& image) const {
 
     const QString inner = MacPath(ToQString(mountPoint_ / pkgName_));
     if (EndsInApp(pkgName_)) {
-        // Code from the image reaches /Applications only with an intact signature.
-        const ToolRun verify =
-            RunTool(Tool(kCodesignTool), {QStringLiteral("--verify"), QStringLiteral("--deep"),
-                                          QStringLiteral("--strict"), inner});
-        if (!verify.Succeeded()) {
-            Log(std::string(kInstalling) + "code signature of " + pkgName_.string() +
-                    " is not valid, not copied: " + verify.ErrorAndCode() + " " + ToolSaid(verify),
-                Level::kError);
-            DetachAfterFailure(mountPoint, shown);
-            return Status::kInstallFailed;
-        }
-        const ToolRun copy = RunTool(Tool(kCpTool), {QStringLiteral("-R"), inner,
-                                                     MacPath(QString::fromLatin1(kApplications))});
-        if (copy.Succeeded()) {
-            return Status::kSuccess;
-        }
-        Log(std::string(kInstalling) + "cp app to /Applications/ failed" + " " +
-                copy.ErrorAndCode(),
-            Level::kError);
-        DetachAfterFailure(mountPoint, shown);
-        return Status::kInstallFailed;
+        return installApplication(inner, mountPoint, shown);
     }
 
     if (!installPackage(inner) || !installedAfterInstaller()) {
@@ -432,6 +421,55 @@ Status Package::installFromImage(const std::filesystem::path& image) const {
         Log(std::string(kInstalling) + "hdiutil detach failed " + detach.ErrorAndCode(),
             Level::kError);
         return Status::kInstallFailed;
+    }
+    return Status::kSuccess;
+}
+
+namespace {
+
+// The bundle's signature holds and satisfies the requirement; logged when not.
+bool CodeAccepted(const QString& bundle, const std::string& name) {
+    const ToolRun verify = RunTool(
+        Tool(kCodesignTool), {QStringLiteral("--verify"), QStringLiteral("--deep"),
+                              QStringLiteral("--strict"), QLatin1String(kCodeRequirement), bundle});
+    if (!verify.Succeeded()) {
+        Log(std::string(kInstalling) + "code signature of " + name +
+                " is not valid, not copied: " + verify.ErrorAndCode() + " " + ToolSaid(verify),
+            Level::kError);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Code from the image reaches /Applications only with a signature that holds, checked on the
+// volume and again on the copy root made, which is then the one put in place.
+Status Package::installApplication(const QString& inner, const QString& mountPoint,
+                                   const std::string& shownMountPoint) const {
+    const std::string name = pkgName_.filename().string();
+    const auto fail = [&](bool copyFailed) {
+        if (copyFailed) {
+            Log(std::string(kInstalling) + "cp app to /Applications/ failed", Level::kError);
+        }
+        DetachAfterFailure(mountPoint, shownMountPoint);
+        return Status::kInstallFailed;
+    };
+    if (!CodeAccepted(inner, pkgName_.string())) {
+        return fail(false);
+    }
+    Staging staging(kInstalling);
+    const QString staged = staging.Make() ? staging.CopyBundle(inner, name) : QString();
+    if (staged.isEmpty()) {
+        return fail(true);
+    }
+    if (!CodeAccepted(staged, pkgName_.string())) {
+        return fail(false);
+    }
+    const QString target =
+        MacPath(QString::fromLatin1(kApplications) + QString::fromStdString(name));
+    if (!staging.MoveInto(staged, target)) {
+        return fail(true);
     }
     return Status::kSuccess;
 }
@@ -454,36 +492,33 @@ bool Package::installPackage(const QString& path) const {
             Level::kError);
         return false;
     }
-    // What is checked is what runs: a copy only root can change is both checked and installed.
-    const QString staged = MacPath(QString::fromLatin1(kStagingFolder) + QLatin1Char('/') +
-                                   QString::fromStdString(name));
-    const std::string stagedText = staged.toStdString();
+    // Checked before root is asked for anything: an unsigned package brings up no dialog.
+    if (!signedByTrustedSigner(path, name)) {
+        return false;
+    }
+    // What is checked is what runs: a copy only root can change is checked again and installed.
     const std::string failed =
         std::string(kInstallPackage) + "could not copy " + name + " to the staging folder";
-    if (name.empty() || name == "." || name == ".." ||
-        !RunPrivileged(kMkdirTool, {"-p", "-m", "755",
-                                    MacPath(QString::fromLatin1(kStagingFolder)).toStdString()})) {
+    if (name.empty() || name == "." || name == "..") {
         Log(failed, Level::kError);
         return false;
     }
-    if (!RunPrivileged(kRmTool, {"-rf", stagedText}) ||
-        !RunPrivileged(kCpTool, {"-R", path.toStdString(), stagedText})) {
+    Staging staging(kInstallPackage);
+    const QString staged = staging.Make() ? staging.CopyFile(path, name) : QString();
+    if (staged.isEmpty()) {
         Log(failed, Level::kError);
-        RunPrivileged(kRmTool, {"-rf", stagedText});
         return false;
     }
-    const bool installed = installStaged(staged, name);
-    if (!RunPrivileged(kRmTool, {"-rf", stagedText})) {
-        Log(std::string(kInstallPackage) + "could not remove the staged copy of " + name,
-            Level::kError);
-    }
-    return installed;
+    return signedByTrustedSigner(staged, name) &&
+           Authorization::RunWithAdminRights(
+               kInstallerTool,
+               {"-pkg", staged.toStdString(), "-target", MacPath("/").toStdString()},
+               kInstallPackage, "install output: ");
 }
 
-bool Package::installStaged(const QString& staged, const std::string& name) const {
+bool Package::signedByTrustedSigner(const QString& path, const std::string& name) const {
     // Downloaded code runs as the superuser only when a trusted signer stands behind it.
-    const ToolRun check =
-        RunTool(Tool(kPkgutilTool), {QStringLiteral("--check-signature"), staged});
+    const ToolRun check = RunTool(Tool(kPkgutilTool), {QStringLiteral("--check-signature"), path});
     if (check.outcome == ToolRun::Outcome::kNotStarted ||
         check.outcome == ToolRun::Outcome::kTimedOut) {
         Log(std::string(kInstallPackage) + "could not check the signature of " + name + ": " +
@@ -497,9 +532,7 @@ bool Package::installStaged(const QString& staged, const std::string& name) cons
             Level::kError);
         return false;
     }
-    return Authorization::RunWithAdminRights(
-        kInstallerTool, {"-pkg", staged.toStdString(), "-target", MacPath("/").toStdString()},
-        kInstallPackage, "install output: ");
+    return true;
 }
 
 Status Package::Configure() const {

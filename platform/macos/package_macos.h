@@ -26,15 +26,18 @@ public:
     bool checkMinimumRequiredVersion(const QByteArray& id) const;
     // The entry `key` of additionally_ split at blanks, empty pieces dropped.
     std::vector<std::string> GetStrings(const char* key) const;
-    // Copies `path` into the staging folder with administrator rights, checks the copy's
-    // signature and runs the system installer on it; the copy is removed afterwards.
+    // Checks the signature of the package at `path`, has root copy it into the run's staging
+    // folder, checks the copy again and runs the system installer on it; the copy is removed
+    // afterwards.
     bool installPackage(const QString& path) const;
 
 private:
     void searchApplication(Core::Status& result) const;
     Core::Status installFromImage(const std::filesystem::path& image) const;
     bool installedAfterInstaller() const;
-    bool installStaged(const QString& staged, const std::string& name) const;
+    bool signedByTrustedSigner(const QString& path, const std::string& name) const;
+    Core::Status installApplication(const QString& inner, const QString& mountPoint,
+                                    const std::string& shownMountPoint) const;
 };
 
 // The runs between separators, in order, without the empty ones.

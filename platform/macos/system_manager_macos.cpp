@@ -1,12 +1,17 @@
 #include "platform/macos/system_manager_macos.h"
 
+#include <QFile>
 #include <QString>
+
+#include <filesystem>
 
 #include <system_error>
 
 #include "core/logger.h"
 #include "platform/macos/authorization.h"
+#include "platform/macos/cert_macos.h"
 #include "platform/macos/mac_path.h"
+#include "platform/macos/staging.h"
 
 namespace Sorvane::Crypto {
 
@@ -53,6 +58,20 @@ std::vector<unsigned char> DerAt(CFArrayRef certificates, CFIndex index) {
     auto certificate = static_cast<SecCertificateRef>(
         const_cast<void*>(CFArrayGetValueAtIndex(certificates, index)));
     const QCFType<CFDataRef> data = SecCertificateCopyData(certificate);
+    if (!data) {
+        return {};
+    }
+    const UInt8* bytes = CFDataGetBytePtr(data);
+    return std::vector<unsigned char>(bytes, bytes + CFDataGetLength(data));
+}
+
+// The DER bytes of a record's certificate; empty for an empty record.
+std::vector<unsigned char> DerOf(const Crypto::Cert& cert) {
+    if (cert.Handle() == nullptr) {
+        return {};
+    }
+    const QCFType<CFDataRef> data =
+        SecCertificateCopyData(static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())));
     if (!data) {
         return {};
     }
@@ -200,13 +219,44 @@ bool SystemManager::KeychainHolds(const Crypto::Cert& cert) {
 }
 
 void SystemManager::AddCert(const Crypto::Cert& cert) {
+    // The downloaded file stays the user's to change: root trusts only a copy root made, and only
+    // when that copy is the certificate that was read.
+    const std::vector<unsigned char> parsed = DerOf(cert);
+    if (parsed.empty()) {
+        LogError(std::string(kAddPrefix) + "no certificate was read from " + cert.FilePath() +
+                 "; nothing added");
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "the file holds no certificate");
+    }
+    const std::string name = std::filesystem::path(cert.FilePath()).filename().string();
+    Staging staging(kAddPrefix);
+    const QString staged = name.empty() || name == "." || name == ".." || !staging.Make()
+                               ? QString()
+                               : staging.CopyFile(QString::fromStdString(cert.FilePath()), name);
+    if (staged.isEmpty()) {
+        LogError(std::string(kAddPrefix) + "could not copy " + name + " to the staging folder");
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
+                                "the certificate was not staged");
+    }
+    QFile file(staged);
+    Cert copy;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        copy.Init(std::vector<unsigned char>(bytes.begin(), bytes.end()), staged.toStdString());
+    }
+    if (DerOf(copy) != parsed) {
+        LogError(std::string(kAddPrefix) + "the staged copy of " + cert.FilePath() +
+                 " is not the certificate that was read; nothing added");
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
+                                "the certificate file changed after it was read");
+    }
     const std::vector<std::string> arguments{"add-trusted-cert",
                                              "-d",
                                              "-r",
                                              cert.IsSelfSigned() ? kTrustRoot : kTrustAsRoot,
                                              "-k",
                                              MappedKeychainPath(),
-                                             cert.FilePath()};
+                                             staged.toStdString()};
     if (!Authorization::RunWithAdminRights(kSecurityTool, arguments, kAddPrefix,
                                            "security output: ")) {
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
@@ -234,6 +284,17 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
                                 "the certificate is not trusted in the admin domain");
     }
+}
+
+bool SystemManager::HoldsTrusted(const Crypto::Cert& cert) {
+    if (!KeychainHolds(cert)) {
+        return false;
+    }
+    OSStatus status = errSecSuccess;
+    return TrustedAs(
+        static_cast<SecCertificateRef>(const_cast<void*>(cert.Handle())),
+        cert.IsSelfSigned() ? kSecTrustSettingsResultTrustRoot : kSecTrustSettingsResultTrustAsRoot,
+        status);
 }
 
 }  // namespace Sorvane::Platform

@@ -27,6 +27,9 @@ public:
     // System keychain and its trust in the admin trust settings: std::system_error when it was
     // not launched, did not add it, or it is not trusted as asked (trustRoot / trustAsRoot).
     void AddCert(const Crypto::Cert& cert) override;
+    // The same look-up as AddCert's read-back, without adding: in the System keychain and
+    // trusted as AddCert would ask in the admin trust settings.
+    bool HoldsTrusted(const Crypto::Cert& cert) override;
 
 private:
     // The DER data of every certificate of `keychain` that can verify; false when the query

@@ -13,11 +13,16 @@ inline constexpr char kReceiptsFile[] = "var/db/receipts/receipts.db";
 inline constexpr char kMountsFile[] = "var/db/standin/mounts";
 inline constexpr char kAnswersFile[] = "var/db/standin/authorization/answers";
 inline constexpr char kRecordFile[] = "var/db/standin/authorization/record.jsonl";
+// Seconds a granted administrator right lasts (default 300, as system.privilege.admin).
+inline constexpr char kCredentialTimeoutFile[] = "var/db/standin/authorization/timeout";
 inline constexpr char kRegistryFile[] = "var/db/standin/launchservices/registry";
 inline constexpr char kQueryFailFile[] = "var/db/standin/launchservices/fail";
 inline constexpr char kNameFailFile[] = "var/db/standin/launchservices/fail-display-name";
 inline constexpr char kOpenRecordFile[] = "var/db/standin/open.jsonl";
 inline constexpr char kCryptoConfigFile[] = "etc/opt/cprocsp/config.json";
+// The simulated macOS version ("15.0"); 14 when absent. Tools whose output changed with a
+// version read it.
+inline constexpr char kMacosVersionFile[] = "var/db/standin/macos-version";
 inline constexpr char kSysrootVariable[] = "SORVANE_SYSROOT";
 // Set by AuthorizationExecuteWithPrivileges for the tools it starts.
 inline constexpr char kPrivilegedVariable[] = "SORVANE_STANDIN_PRIVILEGED";

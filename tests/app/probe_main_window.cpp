@@ -11,6 +11,8 @@
 //                           "throw": the engine task throws, and the window quits after it.
 //   SORVANE_PROBE_DOWNLOAD_URL  Init posts an engine task that downloads this address into
 //                           "endless.bin"; the window quits once the body has begun to come.
+//   SORVANE_PROBE_DOWNLOAD_QUIT "end": the window quits only once that download has ended;
+//                           a number: that many milliseconds after the download started.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -50,10 +52,27 @@ public:
         const QByteArray downloadUrl = qgetenv("SORVANE_PROBE_DOWNLOAD_URL");
         if (!downloadUrl.isEmpty()) {
             taskStarted->store(false);
-            Sorvane::Core::GlobalHolder::GetWorker().Post([downloadUrl, taskStarted] {
+            const QByteArray quitWhen = qgetenv("SORVANE_PROBE_DOWNLOAD_QUIT");
+            bool isDelay = false;
+            const int delayMs = quitWhen.toInt(&isDelay);
+            Sorvane::Core::GlobalHolder::GetWorker().Post([downloadUrl, taskStarted, quitWhen,
+                                                           isDelay, delayMs] {
+                if (isDelay) {
+                    std::thread([taskStarted, delayMs] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                        taskStarted->store(true);
+                    }).detach();
+                }
+                const bool toEnd = quitWhen == "end";
                 Sorvane::Core::DirectDownloader::DownloadFile(
-                    downloadUrl.toStdString(), "endless.bin",
-                    [taskStarted](int) { taskStarted->store(true); });
+                    downloadUrl.toStdString(), "endless.bin", [taskStarted, toEnd, isDelay](int) {
+                        if (!toEnd && !isDelay) {
+                            taskStarted->store(true);
+                        }
+                    });
+                if (toEnd) {
+                    taskStarted->store(true);
+                }
             });
         } else if (qgetenv("SORVANE_PROBE_TASK") == "throw") {
             taskStarted->store(false);

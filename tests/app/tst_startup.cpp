@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "tests/support/http_server.h"
 
 namespace {
@@ -33,6 +38,7 @@ QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
     env.remove("SORVANE_PROBE_QUIT_FILE");
     env.remove("SORVANE_PROBE_TASK");
     env.remove("SORVANE_PROBE_DOWNLOAD_URL");
+    env.remove("SORVANE_PROBE_DOWNLOAD_QUIT");
     return env;
 }
 
@@ -307,6 +313,128 @@ private slots:
         QVERIFY2(file.contains("] [ERROR] operator(): failed: download aborted at shutdown\n"),
                  qPrintable(file));
         QVERIFY(file.contains("/endless " + downloads + "/endless.bin: failed\n"));
+    }
+
+    // A huge header block (Qt 5 takes it in without bound, a byte per read, and then copies
+    // it header by header for minutes): quitting while it comes, or once it is in, still ends
+    // the process within a few seconds, and no partial file stays.
+    void quitDuringAHeaderFlood_data() {
+        QTest::addColumn<int>("floodMb");
+        QTest::addColumn<int>("chunkDelayMs");
+        QTest::addColumn<QString>("quitAfterMs");
+        QTest::newRow("while it comes") << 100 << 20 << "3000";  // about 3 MB/s
+        QTest::newRow("once it is in") << 10 << 0 << "10000";
+    }
+    void quitDuringAHeaderFlood() {
+        QFETCH(int, floodMb);
+        QFETCH(int, chunkDelayMs);
+        QFETCH(QString, quitAfterMs);
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        Sorvane::Test::HttpResponse flood;
+        flood.body = "x";
+        flood.headerFlood = qint64(floodMb) * 1024 * 1024;
+        flood.chunkSize = 64 * 1024;
+        flood.chunkDelayMs = chunkDelayMs;
+        server.SetResponse("/flood", flood);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/flood"));
+        env.insert("SORVANE_PROBE_DOWNLOAD_QUIT", quitAfterMs);
+        probe.setProcessEnvironment(env);
+        probe.start(ProbePath(), QStringList());
+        QByteArray out;
+        QElapsedTimer wait;
+        wait.start();
+        while (!out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
+               probe.state() != QProcess::NotRunning) {
+            probe.waitForReadyRead(100);
+            out += probe.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("probe: quit\n"), out.constData());
+        QElapsedTimer quit;
+        quit.start();
+        const bool ended = probe.waitForFinished(4500);
+        const qint64 took = quit.elapsed();
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished();
+        }
+        QVERIFY2(ended, "the process was still running 4.5 s after the quit");
+        qInfo("ended %lld ms after the quit", took);
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        const QString file = ReadAll(LogFiles(tmp.path()).value(0));
+        // The download ended at the abort, or Qt held it and the process ended without it.
+        QVERIFY2(file.contains("] [ERROR] operator(): failed: download aborted at shutdown\n") ||
+                     file.contains("] [ERROR] main: failed: the engine worker did not stop "
+                                   "within 2000 ms: ending without it\n"),
+                 qPrintable(file));
+    }
+
+    // A disk that fills up during a download: the write fails, not the process, and the
+    // ERROR line gives the system's reason. The limit falls inside a chunk, so the failing
+    // write is a short one. "full disk" needs a private mount namespace with a tiny tmpfs
+    // over the downloads folder (root, or unprivileged user namespaces).
+    void diskFullNamed_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("error");
+        QTest::newRow("file-size limit") << "rlimit" << EFBIG;
+        QTest::newRow("full disk") << "tmpfs" << ENOSPC;
+    }
+    void diskFullNamed() {
+        QFETCH(QString, way);
+        QFETCH(int, error);
+        Sorvane::Test::HttpServer server;
+        QVERIFY(server.Start());
+        Sorvane::Test::HttpResponse big;
+        big.body = QByteArray(4 * 1024 * 1024, 'x');
+        server.SetResponse("/big", big);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString downloads = tmp.filePath("Sorvane/Downloads");
+        QVERIFY(QDir().mkpath(downloads));
+
+        QString program = "bash";
+        QStringList args;
+        if (way == "rlimit") {
+            args << "-c"
+                 << "ulimit -f 300 && exec \"$0\"" << ProbePath();  // 300 KiB
+        } else {
+            program = "unshare";
+            args << (geteuid() == 0 ? "-m" : "-rm") << "sh"
+                 << "-c"
+                 << "mount -t tmpfs -o size=300k sorvane-test \"$0\" && exec \"$1\"" << downloads
+                 << ProbePath();
+            QProcess mount;
+            mount.start(program, {args[0], "sh", "-c",
+                                  "mount -t tmpfs -o size=300k sorvane-test \"$0\"", downloads});
+            if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
+                mount.exitCode() != 0) {
+                QSKIP("no private mount namespace with a tmpfs here");
+            }
+        }
+        QProcess probe;
+        QProcessEnvironment env = ProbeEnvironment(tmp.path());
+        env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/big"));
+        env.insert("SORVANE_PROBE_DOWNLOAD_QUIT", "end");
+        probe.setProcessEnvironment(env);
+        probe.start(program, args);
+        const ProbeRun run = Run(probe);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        const QStringList logs = LogFiles(tmp.path());
+        QCOMPARE(logs.size(), 1);
+        const QString file = ReadAll(logs.first());
+        const QString line = "] [ERROR] operator(): failed: unable write " + downloads +
+                             "/endless.bin: " + QString::fromLocal8Bit(std::strerror(error)) + "\n";
+        QVERIFY2(file.contains(line), qPrintable(file));
+        QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList());
     }
 
     // An exception that escapes an engine task is logged by the worker's handler, which the

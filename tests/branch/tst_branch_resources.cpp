@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "branch_test_support.h"
+#include "tests/support/image_compare.h"
 
 using namespace Sorvane::Branch::Testing;
 
@@ -54,8 +55,9 @@ private slots:
         }
         QVERIFY(drawn);
         // The GUI's way of drawing it (QIcon at the display size) gives the file unscaled.
-        QCOMPARE(IconImage(path, size).convertToFormat(QImage::Format_ARGB32),
-                 image.convertToFormat(QImage::Format_ARGB32));
+        const Sorvane::Test::ImageDifference difference =
+            Sorvane::Test::CompareImages(IconImage(path, size), image);
+        QVERIFY2(difference.Matches(), qPrintable(difference.Describe()));
     }
 
     void loaderIsALoopingAnimationInTheGuiBlue() {

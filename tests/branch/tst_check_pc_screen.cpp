@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "branch/check_pc_screen.h"
+#include "branch/click_guard.h"
 #include "branch/pkg_status_widget.h"
 #include "core/global_holder.h"
 #include "core/worker.h"
@@ -45,6 +46,11 @@ struct Screen {
         return QString();
     }
     bool NoConnection() {
+        // The button has just been shown: it takes clicks once the double-click interval is
+        // over.
+        if (!QTest::qWaitFor(
+                [&] { return Branch::ClickGuard::TakesClicks(Button("startCheckingButton")); }))
+            return false;
         QTest::mouseClick(Button("startCheckingButton"), Qt::LeftButton);
         return QTest::qWaitFor([&] { return Note(1)->isVisible(); }, 30000) &&
                Note(1)->text() == kNoConnection;
@@ -119,6 +125,7 @@ private slots:
         screen.bridge->EmitPkgsChecked(true);
         screen.bridge->EmitPkgsConfigured(true);
         screen.bridge->EmitRootCertsInstalled(true);
+        screen.bridge->EmitRootCertsChecked(true);
         screen.bridge->EmitCfgDownloaded();
         QVERIFY(screen.Button("startCheckingButton")->isVisible());
         QVERIFY(!screen.Button("finishConfigureButton")->isVisible());
@@ -128,6 +135,7 @@ private slots:
         QVERIFY(screen.NoConnection());
         screen.bridge->EmitPkgsChecked(true);
         screen.bridge->EmitPkgsChecked(false);
+        screen.bridge->EmitRootCertsChecked(true);
         screen.bridge->EmitPkgsConfigured(true);
         QVERIFY(!screen.Button("finishConfigureButton")->isVisible());
         QVERIFY(!screen.Button("startConfigureButton")->isVisible());

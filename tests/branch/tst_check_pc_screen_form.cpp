@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "branch/ui_check_pc_screen.h"
+#include "tests/support/image_compare.h"
 
 namespace {
 
@@ -120,9 +121,9 @@ private slots:
         if (arrow) {
             // One icon, shared by both arrow buttons.
             QCOMPARE(button->icon().cacheKey(), ui.startCheckingButton->icon().cacheKey());
-            QCOMPARE(button->icon().pixmap(24, 24).toImage(),
-                     QImage(":/branch/icons/button-arrow.png")
-                         .convertToFormat(button->icon().pixmap(24, 24).toImage().format()));
+            const Sorvane::Test::ImageDifference difference = Sorvane::Test::CompareImages(
+                button->icon().pixmap(24, 24).toImage(), QImage(":/branch/icons/button-arrow.png"));
+            QVERIFY2(difference.Matches(), qPrintable(difference.Describe()));
         }
     }
 

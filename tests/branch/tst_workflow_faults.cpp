@@ -1,6 +1,7 @@
 // Faults the assistant survives, through the real window, bridge and engine against the local
 // server and a fresh simulated Mac: what the user sees, and that nothing is left half done.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
@@ -114,7 +115,8 @@ private slots:
         QCOMPARE(road.view.WarningText(), QString());
         QCOMPARE(road.view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
                                                 QStringLiteral("Не нашли ") + kRtDrivers,
-                                                QStringLiteral("Не нашли ") + kRtPlugin}));
+                                                QStringLiteral("Не нашли ") + kRtPlugin,
+                                                QStringLiteral("Не нашли ") + kRootCerts}));
     }
 
     // A re-check that brings no configuration (an error answer, no server at all, a file
@@ -278,9 +280,11 @@ private slots:
         Mac mac;
         QVERIFY(mac.Ok());
         const QString cert = QStringLiteral("/certs/sorvane-root-ca.der");
-        Site::Server().SetStall(cert);
         Road road(Kit::kRutokenPlugin);
         QVERIFY(road.Ready());
+        // The check has looked the certificate up; the configuration's download hangs.
+        Site::Server().ClearRequests();
+        Site::Server().SetStall(cert);
         road.view.Click("startConfigureButton");
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -362,8 +366,8 @@ private slots:
 
         road.view.Click("continueConfigureButton");
         QCOMPARE(road.view.ShownButtons(), QStringList{"stopConfigureButton"});
-        // The warning stays until a report hides it.
-        QVERIFY(!road.view.WarningText().isEmpty());
+        // Nothing will stop any more: the stop warning goes with the stop.
+        QCOMPARE(road.view.WarningText(), QString());
         QVERIFY(road.Finished());
         QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenFull));
         QCOMPARE(road.view.WarningText(), QString());
@@ -413,10 +417,142 @@ private slots:
         QVERIFY(road.Screen()->GetIsConfiguring());
 
         road.view.Click("continueConfigureButton");
+        // Through the whole next download: nothing will stop.
+        QCOMPARE(road.view.WarningText(), QString());
+        QCOMPARE(road.view.InfoText(), kConfiguring);
         QVERIFY(road.Finished());
         QCOMPARE(road.view.InfoText(), FinalText(kit));
         QCOMPARE(road.view.WarningText(), QString());
         QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Установили ") + kRootCerts);
+    }
+
+    // Stopped, and the running package has reported and ended: nothing runs, so
+    // "Изменить" goes back to the kit choice at once, and the next check runs.
+    void changeKitWhileStopped() {
+        Mac mac;
+        const QString path = QStringLiteral("/packages/rutoken-drivers.pkg");
+        Test::HttpResponse slow;
+        slow.file = Site::Dir() + path;
+        slow.chunkSize = std::max<qint64>(1, QFileInfo(slow.file).size() / 20);
+        slow.chunkDelayMs = 100;
+        Site::Server().SetResponse(path, slow);
+        Road road(Kit::kRutokenFull);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.Row(kRtDrivers).startsWith(QStringLiteral("Загрузка ")),
+                                 30000);
+        road.view.Click("stopConfigureButton");
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRtDrivers),
+                                  QStringLiteral("Установили ") + kRtDrivers, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Core::GlobalHolder::GetWorker().IsBusy(), 30000);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"continueConfigureButton"});
+
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+        QCOMPARE(road.view.WarningText(), QString());
+        QVERIFY(!Core::GlobalHolder::GetWorker().IsPause());
+        QVERIFY(!mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+
+        Site::Reset();
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+        QCOMPARE(road.view.Row(kRtDrivers), QStringLiteral("Нашли ") + kRtDrivers);
+        QCOMPARE(road.view.Row(kRtPlugin), QStringLiteral("Не нашли ") + kRtPlugin);
+    }
+
+    // A change of kit waits for the running task; when that task ends without one more
+    // report, and "Возобновить настройку" has been pressed meanwhile, the screen must not
+    // stay on a configuration that has nothing left to run.
+    void resumeWithNothingToRun() {
+        Mac mac;
+        Road road(Kit::kRutokenFull);
+        QVERIFY(road.Ready());
+        {
+            WorkerGate gate;
+            road.view.Click("startConfigureButton");
+            road.view.Click("stopConfigureButton");
+            road.view.ClickChangeKit();
+            QVERIFY(!road.view.KitChoiceShown());
+            QCOMPARE(road.view.WarningText(),
+                     QStringLiteral("После завершения текущей операции вы сможете выбрать новый\n"
+                                    "криптопровайдер"));
+            road.view.Click("continueConfigureButton");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(road.view.KitChoiceShown(), 10000);
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+        QCOMPARE(road.view.InfoText(), QString());
+        QVERIFY(WaitWorkerIdle());
+        // The dropped packages did not run.
+        QVERIFY(!mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.rtdrivers")));
+        QVERIFY(!mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+    }
+
+    // The root-certificate step failed (one root's trust refused, the other added): a new
+    // check must not call the machine configured, and the configuration that follows adds
+    // only what is missing.
+    void recheckAfterFailedCertificateStep() {
+        Mac mac;
+        bool ok = false;
+        mac.Fixture({QStringLiteral("trust-answers"), mac.Root(), QStringLiteral("deny"),
+                     QStringLiteral("allow")},
+                    &ok);
+        QVERIFY(ok);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не удалось установить ") + kRootCerts);
+        QVERIFY(mac.HasApp(QStringLiteral("RutokenPlugin.app")));
+
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        bool saidConfigured = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            saidConfigured =
+                saidConfigured || road.view.InfoText() == FinalText(Kit::kRutokenPlugin);
+        });
+        watch.start(1);
+        road.view.Click("startCheckingButton");
+        QVERIFY(road.Ready());
+        QVERIFY(!saidConfigured);
+        QCOMPARE(road.view.ShownButtons(),
+                 (QStringList{"restartCheckingButton", "startConfigureButton"}));
+        QCOMPARE(road.view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
+                                                QStringLiteral("Нашли ") + kRtPlugin,
+                                                QStringLiteral("Не нашли ") + kRootCerts}));
+
+        const int mark = Test::LogLines().size();
+        Site::Server().ClearRequests();
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        watch.stop();
+        QCOMPARE(road.view.InfoText(), FinalText(Kit::kRutokenPlugin));
+        QCOMPARE(road.view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
+                                                QStringLiteral("Нашли ") + kRtPlugin,
+                                                QStringLiteral("Установили ") + kRootCerts}));
+        const QStringList keychain = mac.KeychainNames();
+        QCOMPARE(keychain.size(), 2);
+        for (const QString& line : keychain)
+            QVERIFY2(line.startsWith(QStringLiteral("trustRoot\tadmin\t")), qPrintable(line));
+        // Only the refused root went to the keychain tool again; the plug-in was not fetched.
+        const QStringList lines = Test::LogMessagesSince(mark);
+        QCOMPARE(lines.count(
+                     QStringLiteral("[TRACE] AddCertToStore: adding \"Sorvane Sample Root CA\"")),
+                 1);
+        QCOMPARE(lines.count(
+                     QStringLiteral("[TRACE] AddCertToStore: adding \"Sorvane Sample Root CA 2\"")),
+                 0);
+        QCOMPARE(lines.count(QStringLiteral(
+                     "[TRACE] AddCertToStore: adding \"Sorvane Sample Root CA 2\": already "
+                     "trusted")),
+                 1);
+        for (const auto& request : Site::Server().Requests())
+            QVERIFY2(!request.path.startsWith("/packages/"), request.path.constData());
     }
 
     // "Изменить" during a download: the queue is dropped, the running package finishes and
@@ -493,8 +629,76 @@ private slots:
         QVERIFY(WaitWorkerIdle());
         QTest::qWait(50);
         QCOMPARE(view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
-                                           QStringLiteral("Не нашли ") + kRtPlugin}));
+                                           QStringLiteral("Не нашли ") + kRtPlugin,
+                                           QStringLiteral("Не нашли ") + kRootCerts}));
         QCOMPARE(view.InfoText(), kReady);
+    }
+
+    // A configuration that trickles in (a byte every 200 ms: it would take hours, yet is never
+    // silent): "Изменить" ends its download, and the next check runs at once instead of
+    // queueing behind it.
+    void changeKitEndsATrickledConfiguration() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        Test::HttpResponse trickle;
+        trickle.body = QJsonDocument(Site::Config()).toJson();
+        trickle.chunkSize = 1;
+        trickle.chunkDelayMs = 200;
+        Site::Server().SetResponse(kCfgPath, trickle);
+        Road road(Kit::kRutokenFull);
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                for (const auto& request : Site::Server().Requests()) {
+                    if (request.path.startsWith(kCfgPath.toUtf8())) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000));
+        QTest::qWait(1000);
+        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Проверка ") + kConnection);
+
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        Site::Reset();
+        QElapsedTimer clock;
+        clock.start();
+        road.view.Click("startCheckingButton");
+        QVERIFY2(QTest::qWaitFor([&] { return road.view.InfoText() == kReady; }, 20000),
+                 qPrintable(road.view.Rows().join(" | ")));
+        qInfo("the new check was ready %lld ms after it started", clock.elapsed());
+        QCOMPARE(road.view.Row(kConnection), QStringLiteral("Нашли ") + kConnection);
+    }
+
+    // The same for a root certificate that the check looks up and that never comes: the look-up
+    // ends with the check, and an earlier check's late report does not count for the next.
+    void changeKitEndsAStalledCertificateLookUp() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        const QString cert = QStringLiteral("/certs/sorvane-root-ca.der");
+        Site::Server().SetStall(cert);
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto& request : Site::Server().Requests())
+                    if (request.path == cert.toUtf8())
+                        return true;
+                return false;
+            },
+            20000));
+        QTest::qWait(500);
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Проверка ") + kRootCerts);
+
+        road.view.ClickChangeKit();
+        QVERIFY(road.view.KitChoiceShown());
+        Site::Reset();
+        QVERIFY(mac.TrustSiteRootCerts());
+        road.view.Click("startCheckingButton");
+        // The roots are trusted now: only this check's own look-up can say so.
+        QVERIFY2(QTest::qWaitFor([&] { return road.view.InfoText() == kReady; }, 20000),
+                 qPrintable(road.view.Rows().join(" | ")));
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Нашли ") + kRootCerts);
     }
 
     // "Изменить" while the packages are being checked: the old batch still runs and reports;
@@ -526,7 +730,8 @@ private slots:
         QVERIFY(WaitWorkerIdle());
         QTest::qWait(50);
         QCOMPARE(view.Rows(), (QStringList{QStringLiteral("Нашли ") + kConnection,
-                                           QStringLiteral("Не нашли ") + kRtPlugin}));
+                                           QStringLiteral("Не нашли ") + kRtPlugin,
+                                           QStringLiteral("Не нашли ") + kRootCerts}));
         QCOMPARE(view.ShownButtons(),
                  (QStringList{"restartCheckingButton", "startConfigureButton"}));
     }

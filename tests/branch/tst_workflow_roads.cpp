@@ -170,6 +170,7 @@ private slots:
         QStringList checked{QStringLiteral("Нашли ") + kConnection};
         for (const QString& pkg : pkgs)
             checked << QStringLiteral("Не нашли ") + pkg;
+        checked << QStringLiteral("Не нашли ") + kRootCerts;
         QCOMPARE(view.Rows(), checked);
         QCOMPARE(view.ShownButtons(),
                  (QStringList{"restartCheckingButton", "startConfigureButton"}));
@@ -234,6 +235,7 @@ private slots:
         QFETCH(Kit, kit);
         Mac mac(/*installed=*/true);
         QVERIFY(mac.Ok());
+        QVERIFY(mac.TrustSiteRootCerts());
         auto window = OpenWindow();
         View view(window.get());
         view.SelectKit(kit);
@@ -254,6 +256,7 @@ private slots:
         QStringList rows{QStringLiteral("Нашли ") + kConnection};
         for (const QString& pkg : KitPackages(kit))
             rows << QStringLiteral("Нашли ") + pkg;
+        rows << QStringLiteral("Нашли ") + kRootCerts;
         QCOMPARE(view.Rows(), rows);
 
         // "Изменить" from Finished goes back to the choice, which keeps the kit chosen.
@@ -264,8 +267,74 @@ private slots:
         QCOMPARE(window->findChild<Branch::KitSelectionWidget*>()->GetInstallKit(), kit);
     }
 
+    // Packages put in place by hand are not a configured machine: the root certificates
+    // are missing (or not trusted as asked), so the check offers the configuration, which
+    // then adds the certificates and installs nothing.
+    void packagesInPlaceWithoutCertificates_data() {
+        QTest::addColumn<QString>("trust");
+        QTest::newRow("not in the keychain") << QString();
+        QTest::newRow("in the keychain, trust denied") << QStringLiteral("deny");
+        QTest::newRow("trusted as an intermediate") << QStringLiteral("trustAsRoot");
+    }
+
+    void packagesInPlaceWithoutCertificates() {
+        QFETCH(QString, trust);
+        Mac mac(/*installed=*/true);
+        QVERIFY(mac.Ok());
+        if (!trust.isEmpty())
+            QVERIFY(mac.TrustSiteRootCerts(trust));
+        const Kit kit = Kit::kRutokenFull;
+        auto window = OpenWindow();
+        View view(window.get());
+        view.SelectKit(kit);
+        bool saidConfigured = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout,
+                [&] { saidConfigured = saidConfigured || view.InfoText() == FinalText(kit); });
+        watch.start(1);
+
+        view.Click("startCheckingButton");
+        QTRY_COMPARE_WITH_TIMEOUT(view.InfoText(), kReady, 60000);
+        QVERIFY(!saidConfigured);
+        QCOMPARE(view.ShownButtons(),
+                 (QStringList{"restartCheckingButton", "startConfigureButton"}));
+        QCOMPARE(view.StepsDone(), 0);
+        QStringList rows{QStringLiteral("Нашли ") + kConnection};
+        for (const QString& pkg : KitPackages(kit))
+            rows << QStringLiteral("Нашли ") + pkg;
+        rows << QStringLiteral("Не нашли ") + kRootCerts;
+        QCOMPARE(view.Rows(), rows);
+
+        Site::Server().ClearRequests();
+        view.Click("startConfigureButton");
+        QTRY_VERIFY_WITH_TIMEOUT(view.Shown("finishConfigureButton"), 120000);
+        watch.stop();
+        QCOMPARE(view.InfoText(), FinalText(kit));
+        rows = QStringList{QStringLiteral("Нашли ") + kConnection};
+        for (const QString& pkg : KitPackages(kit))
+            rows << QStringLiteral("Нашли ") + pkg;
+        rows << QStringLiteral("Установили ") + kRootCerts;
+        QCOMPARE(view.Rows(), rows);
+        // Both roots, once each, trusted as roots by the administrator.
+        const QStringList keychain = mac.KeychainNames();
+        QCOMPARE(keychain.size(), 2);
+        for (const QString& line : keychain)
+            QVERIFY2(line.startsWith(QStringLiteral("trustRoot\tadmin\t")), qPrintable(line));
+        // Nothing of the packages was downloaded again.
+        for (const auto& request : Site::Server().Requests())
+            QVERIFY2(!request.path.startsWith("/packages/"), request.path.constData());
+
+        // A check now finds the machine configured.
+        view.ClickChangeKit();
+        view.Click("startCheckingButton");
+        QTRY_VERIFY_WITH_TIMEOUT(view.Shown("finishConfigureButton"), 60000);
+        QCOMPARE(view.InfoText(), FinalText(kit));
+        QCOMPARE(view.Row(kRootCerts), QStringLiteral("Нашли ") + kRootCerts);
+    }
+
     void finishButtonEndsTheEventLoop() {
         Mac mac(/*installed=*/true);
+        QVERIFY(mac.TrustSiteRootCerts());
         auto window = OpenWindow();
         View view(window.get());
         view.Click("startCheckingButton");

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "branch/check_pc_screen.h"
+#include "branch/click_guard.h"
 #include "branch/install_kit_widget.h"
 #include "branch/kit_selection_widget.h"
 #include "branch/mini_install_kit_widget.h"
@@ -199,6 +200,18 @@ QStringList Mac::KeychainNames() const {
         {QStringLiteral("keychain"), Root() + QStringLiteral("/Library/Keychains/System.keychain")},
         &ok);
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool Mac::TrustSiteRootCerts(const QString& trust) const {
+    for (const char* cert : {"sorvane-root-ca.der", "sorvane-root-ca-2.der"}) {
+        bool ok = false;
+        Fixture({QStringLiteral("trusted-cert"), Root(),
+                 Site::Dir() + QStringLiteral("/certs/") + QLatin1String(cert), trust},
+                &ok);
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 bool Mac::SetAnswers(const QStringList& answers) const {
@@ -450,6 +463,7 @@ void View::SelectKit(Core::InstallKitType kit) const {
 void View::Click(const char* objectName) const {
     auto* button = Button(objectName);
     QVERIFY2(button && button->isVisible() && button->isEnabled(), objectName);
+    QTRY_VERIFY2_WITH_TIMEOUT(ClickGuard::TakesClicks(button), objectName, 5000);
     QTest::mouseClick(button, Qt::LeftButton);
 }
 

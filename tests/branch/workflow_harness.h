@@ -65,6 +65,9 @@ public:
     bool HasApp(const QString& bundle) const;
     // Common names of the certificates in the System keychain.
     QStringList KeychainNames() const;
+    // Puts the sample site's root certificates into the System keychain with this admin
+    // trust, as a machine that was configured before has them.
+    bool TrustSiteRootCerts(const QString& trust = QStringLiteral("trustRoot")) const;
     // The authorization answers that the next requests get.
     bool SetAnswers(const QStringList& answers) const;
     QString Fixture(const QStringList& args, bool* ok = nullptr) const;
@@ -123,6 +126,8 @@ public:
     QStringList Overlaps() const;
 
     void SelectKit(Core::InstallKitType kit) const;
+    // As a user who has seen the button: once it takes clicks (a button that has just
+    // appeared ignores presses for the double-click interval).
     void Click(const char* objectName) const;
     // The card's "Изменить".
     void ClickChangeKit() const;

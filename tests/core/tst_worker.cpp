@@ -120,6 +120,29 @@ private slots:
         QCOMPARE(journal.Items(), (std::vector<int>{1, 2, 3}));
     }
 
+    // Busy exactly while a task runs: held by a pause with tasks still queued, or with the
+    // queue cleared after the running task, the worker is idle.
+    void BusyOnlyWhileATaskRuns() {
+        Worker worker;
+        Gate running, release;
+        worker.Start();
+        QVERIFY(!worker.IsBusy());
+        worker.Post([&] {
+            running.Open();
+            release.Wait();
+        });
+        worker.Post([] {});
+        running.Wait();
+        QVERIFY(worker.IsBusy());
+        worker.Pause(true);
+        release.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(!worker.IsBusy(), 10000);
+        worker.ClearTasks();
+        worker.Pause(false);
+        QTest::qWait(100);
+        QVERIFY(!worker.IsBusy());
+    }
+
     void StopWhilePausedDropsQueuedTasks() {
         Journal journal;
         auto worker = std::make_unique<Worker>();

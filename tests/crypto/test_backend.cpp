@@ -55,6 +55,11 @@ public:
             throw std::system_error(std::make_error_code(std::errc::operation_not_permitted));
         }
         b.added.push_back(cert.Name());
+        b.trusted.insert(cert.Name());
+    }
+
+    bool HoldsTrusted(const Crypto::Cert& cert) override {
+        return Backend::Get().trusted.count(cert.Name()) > 0;
     }
 
 private:

@@ -43,6 +43,7 @@ struct Backend {
     std::string throwOnOpen;  // a card name, a StoreFriendlyName, or empty
     bool throwOnAdd = false;
     std::vector<std::string> added;  // names of the records handed to AddCert
+    std::set<std::string> trusted;   // names HoldsTrusted finds; AddCert adds to them
 
     static Backend& Get();
     void Reset();

@@ -83,6 +83,18 @@ private slots:
         QCOMPARE(Backend::Get().added, std::vector<std::string>{"Sorvane Root"});
     }
 
+    // A record the store already trusts as asked is not handed to the backend again.
+    void alreadyTrustedIsNotAddedAgain() {
+        Backend::Get().trusted.insert("Sorvane Root");
+        auto cert = TestCert::Make("Sorvane Root", "0x01", false);
+        QCOMPARE(Manager().AddCertToStore(*cert, StoreType::kMachineRoot), Status::kSuccess);
+        const QStringList lines = LogMessagesSince(mark_);
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 Lines({"[TRACE] AddCertToStore: adding \"Sorvane Root\": already trusted",
+                        "[TRACE] AddCertToStore: adding \"Sorvane Root\": success"}));
+        QVERIFY(Backend::Get().added.empty());
+    }
+
     // Stores the platform does not serve, and one that it refuses.
     void storeNotOpened_data() {
         QTest::addColumn<StoreType>("store");
@@ -290,6 +302,51 @@ private slots:
             QStringList({opening, opening + ": failed",
                          "[ERROR] AddCertToStore: failed: no certificate in \"" + target + "\""}));
         QVERIFY(Backend::Get().added.empty());
+    }
+
+    // A "certificate" larger than any root is refused while it comes, with its size named,
+    // and nothing of it is read or parsed; one at the bound is still taken.
+    void oversizedCertificateRefused_data() {
+        QTest::addColumn<bool>("announced");  // Content-Length sent
+        QTest::newRow("announced size") << true;
+        QTest::newRow("no length") << false;
+    }
+    void oversizedCertificateRefused() {
+        QFETCH(bool, announced);
+        Sorvane::Test::HttpResponse big;
+        big.body = QByteArray(2 * 1024 * 1024, '\x30');
+        big.noLength = !announced;
+        server_.SetResponse("/big.der", big);
+        QCOMPARE(Manager().AddCertToStore(Url("big.der").toStdString(), StoreType::kMachineRoot),
+                 Status::kDownloadError);
+        const QStringList lines = LogMessagesSince(mark_);
+        const QString refused =
+            announced ? "[ERROR] operator(): failed: the file of 2097152 bytes is larger than "
+                        "the limit of 1048576 bytes"
+                      : "[ERROR] operator(): failed: the file is larger than the limit of "
+                        "1048576 bytes";
+        QVERIFY2(lines.contains(refused), qPrintable(lines.join('\n')));
+        for (const QString& line : lines) {
+            QVERIFY2(!IsManagerLine(line), qPrintable(line));  // nothing opened or parsed
+        }
+        QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath("Downloads/big.der")));
+        QVERIFY(Backend::Get().added.empty());
+
+        // The check's look-up downloads the same file under the same bound.
+        const int mark = LogLines().size();
+        QVERIFY(!Manager().IsCertInStore(Url("big.der").toStdString(), StoreType::kMachineRoot));
+        const QStringList looked = LogMessagesSince(mark);
+        QVERIFY2(looked.contains(refused), qPrintable(looked.join('\n')));
+        QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath("Downloads/big.der")));
+    }
+
+    void certificateAtTheBoundIsRead() {
+        Serve("edge.der", QByteArray(int(Manager::kMaxCertBytes_), '\x30'));
+        QCOMPARE(Manager().AddCertToStore(Url("edge.der").toStdString(), StoreType::kMachineRoot),
+                 Status::kUnknownError);  // read whole and found to be no certificate
+        const QString target = QDir(dir_->path()).filePath("Downloads/edge.der");
+        QVERIFY(LogMessagesSince(mark_).contains("[TRACE] AddCertToStore: opening \"" + target +
+                                                 "\": failed"));
     }
 
     void emptyCardSet() {

@@ -7,8 +7,15 @@
 //   ref           whether Authorization::getAdminRightsRef() is null
 //   configuration Authorization::ConfigurationStarted(), as the engine reports a new one
 //   failing-tool  a privileged tool that exits with an error
+//   run TOOL N ARG1..ARGN   the privileged TOOL (a Mac path) with N arguments
+//   sleep MS      waits MS milliseconds
+//   zombies       how many ended children of this process nobody collected
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +28,23 @@ namespace {
 
 void Print(const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+int Zombies() {
+    int count = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -59,6 +83,23 @@ int main(int argc, char** argv) {
             const bool run = Sorvane::Platform::Authorization::RunWithAdminRights(
                 "/usr/sbin/installer", {"-pkg"}, "Probe: ", "tool output: ");
             Print(QStringLiteral("failing-tool=") + (run ? "true" : "false"));
+        } else if (step == QLatin1String("run") && i + 2 < steps.size()) {
+            const std::string tool = steps[++i].toStdString();
+            const int count = steps[++i].toInt();
+            std::vector<std::string> arguments;
+            for (int n = 0; n < count && i + 1 < steps.size(); ++n) {
+                arguments.push_back(steps[++i].toStdString());
+            }
+            QElapsedTimer clock;
+            clock.start();
+            const bool run = Sorvane::Platform::Authorization::RunWithAdminRights(
+                tool, arguments, "Probe: ", "tool output: ");
+            Print(QStringLiteral("run=") + (run ? "true" : "false"));
+            Print(QStringLiteral("ms=") + QString::number(clock.elapsed()));
+        } else if (step == QLatin1String("zombies")) {
+            Print("zombies=" + QString::number(Zombies()));
+        } else if (step == QLatin1String("sleep") && i + 1 < steps.size()) {
+            QThread::msleep(steps[++i].toULong());
         } else {
             Print("unknown step " + step);
             return 2;

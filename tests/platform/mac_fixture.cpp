@@ -101,7 +101,7 @@ bool MacFixture::RemoveTool(const QString& name) const {
 QString MacFixture::ToolPath(const QString& tool) {
     static const QStringList kSbin{QStringLiteral("pkgutil"), QStringLiteral("installer")};
     static const QStringList kBin{QStringLiteral("cp"), QStringLiteral("mkdir"),
-                                  QStringLiteral("rm")};
+                                  QStringLiteral("mv"), QStringLiteral("rm")};
     if (kSbin.contains(tool)) {
         return QStringLiteral("usr/sbin/") + tool;
     }
@@ -127,9 +127,23 @@ QList<QJsonObject> MacFixture::AuthorizationRecord() const {
         return events;
     }
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty()) {
-            events << QJsonDocument::fromJson(line).object();
+        if (line.trimmed().isEmpty()) {
+            continue;
         }
+        QJsonObject event = QJsonDocument::fromJson(line).object();
+        // The macOS layer starts each tool through the Mac's /bin/sh with its run script
+        // ("-c", script, name, token, tool, arguments...): show the tool it ran.
+        const QJsonArray arguments = event.value(QStringLiteral("arguments")).toArray();
+        if (event.value(QStringLiteral("tool")).toString().endsWith(QLatin1String("/bin/sh")) &&
+            arguments.size() >= 5 && arguments.at(0).toString() == QLatin1String("-c")) {
+            event.insert(QStringLiteral("tool"), arguments.at(4));
+            QJsonArray rest;
+            for (int i = 5; i < arguments.size(); ++i) {
+                rest.append(arguments.at(i));
+            }
+            event.insert(QStringLiteral("arguments"), rest);
+        }
+        events << event;
     }
     return events;
 }

@@ -36,7 +36,8 @@ public:
     bool ReplaceTool(const QString& relative, const QByteArray& script) const;
     // The Mac's tools' folder of `tool` ("usr/sbin/pkgutil" for "pkgutil").
     static QString ToolPath(const QString& tool);
-    // Authorization Services events so far, in order.
+    // Authorization Services events so far, in order; a launch through the run script shows
+    // the tool the script ran and that tool's arguments.
     QList<QJsonObject> AuthorizationRecord() const;
     // Launch events of a tool (the Mac path ending in `tool`).
     QList<QStringList> Launches(const QString& tool) const;

@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <vector>
 
@@ -50,12 +51,12 @@ inline OSStatus AskForAdmin(AuthorizationRef* ref,
 struct Launch {
     OSStatus status = -1;
     bool gotPipe = false;
+    bool pipeIsSocket = false;
     QByteArray output;
-    int exitCode = -1;  // of the tool, collected with wait() after the pipe ended
 };
 
-// Runs a tool with administrator rights the way the macOS layer does: the output is read
-// through the returned pipe until it ends.
+// Runs a tool with administrator rights: the write side of the returned pipe is shut at once
+// and the output read until the pipe ends. As on a Mac, the tool is not this process's child.
 inline Launch Execute(AuthorizationRef ref, const QString& tool, const QStringList& args) {
     std::vector<QByteArray> storage;
     for (const QString& a : args) {
@@ -73,16 +74,14 @@ inline Launch Execute(AuthorizationRef ref, const QString& tool, const QStringLi
         ref, path.constData(), kAuthorizationFlagDefaults, argv.data(), &pipe);
     launch.gotPipe = pipe != nullptr;
     if (pipe) {
+        struct stat info = {};
+        launch.pipeIsSocket = ::fstat(fileno(pipe), &info) == 0 && S_ISSOCK(info.st_mode);
+        ::shutdown(fileno(pipe), SHUT_WR);
         QFile file;
         file.open(pipe, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
         launch.output = file.readAll();
         file.close();
         fclose(pipe);
-    }
-    int exit = 0;
-    if (launch.status == errAuthorizationSuccess && ::waitpid(-1, &exit, 0) > 0 &&
-        WIFEXITED(exit)) {
-        launch.exitCode = WEXITSTATUS(exit);
     }
     return launch;
 }

@@ -2,6 +2,7 @@
 // Security stand-in, the keychain tool run with administrator rights, and the checks after it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QtTest>
@@ -60,7 +61,10 @@ private slots:
                               "--issuer-key", rootKey_}));
         Serve("root.der", ReadAll(root_));
         Serve("intermediate.cer", ReadAll(intermediate_));
-        const QByteArray der = ReadAll(root_);
+        // A root of its own: one already trusted is not added again.
+        const QString pemRoot = mac_.Scratch("pem-root.der");
+        QVERIFY(mac_.Fixture({"cert", pemRoot, "--cn", "Sorvane Test PEM Root"}));
+        const QByteArray der = ReadAll(pemRoot);
         Serve("root.pem",
               "-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n");
         Serve("junk.cer", "this is no certificate\n");
@@ -146,13 +150,17 @@ private slots:
         const QList<QStringList> launches = mac_.Launches("/usr/bin/security");
         QCOMPARE(launches.size(), launchesBefore + 2);
         const QString keychain = mac_.At("Library/Keychains/System.keychain");
-        const QString downloads = QDir(data_->path()).filePath("Downloads/");
+        // Root trusts the copy it made of each download, and removes it afterwards.
         QCOMPARE(launches.at(launchesBefore),
                  (QStringList{"add-trusted-cert", "-d", "-r", "trustRoot", "-k", keychain,
-                              downloads + "root.der"}));
+                              Staged("root.der")}));
         QCOMPARE(launches.at(launchesBefore + 1),
                  (QStringList{"add-trusted-cert", "-d", "-r", "trustAsRoot", "-k", keychain,
-                              downloads + "intermediate.cer"}));
+                              Staged("intermediate.cer")}));
+        const QString downloads = QDir(data_->path()).filePath("Downloads/");
+        QCOMPARE(mac_.Launches("/bin/cp").last(),
+                 (QStringList{downloads + "intermediate.cer", Staged("intermediate.cer")}));
+        QVERIFY(!QFileInfo::exists(Staged(QString())));
 
         QString listing;
         QVERIFY(mac_.Fixture({"keychain", keychain}, &listing));
@@ -183,8 +191,56 @@ private slots:
         QCOMPARE(manager.AddCertToStore(server_.TlsUrl("/root.pem").toStdString(),
                                         StoreType::kMachineRoot),
                  Status::kSuccess);
-        QCOMPARE(mac_.Launches("/usr/bin/security").last().last(),
-                 QDir(data_->path()).filePath("Downloads/root.pem"));
+        QCOMPARE(mac_.Launches("/usr/bin/security").last().last(), Staged("root.pem"));
+    }
+
+    void swappedCertificate_data() {
+        QTest::addColumn<bool>("alreadyTrusted");
+        QTest::newRow("the real root is new") << false;
+        QTest::newRow("the real root is already trusted") << true;
+    }
+    // The downloaded file is swapped after it was read: what root trusts is the certificate that
+    // was read or nothing, never "Evil Root", and the step does not pass for done.
+    void swappedCertificate() {
+        QFETCH(bool, alreadyTrusted);
+        const QString tag = alreadyTrusted ? "Trusted" : "New";
+        const QString real = mac_.Scratch("real-" + tag + ".der");
+        QVERIFY(mac_.Fixture({"cert", real, "--cn", "Sorvane Real " + tag}));
+        const QString evil = mac_.Scratch("evil-" + tag + ".der");
+        QVERIFY(mac_.Fixture({"cert", evil, "--cn", "Evil Root " + tag}));
+        if (alreadyTrusted) {
+            Serve("real-" + tag + ".der", ReadAll(real));
+            QCOMPARE(
+                Sorvane::Crypto::Manager().AddCertToStore(
+                    server_.TlsUrl("/real-" + tag + ".der").toStdString(), StoreType::kMachineRoot),
+                Status::kSuccess);
+        }
+        // Read from the file, which a process of the user then swaps.
+        const QString download = mac_.Scratch("Downloads/" + tag + ".der");
+        QVERIFY(QDir().mkpath(QFileInfo(download).path()));
+        QVERIFY(QFile::copy(evil, download));
+        Sorvane::Platform::Cert record;
+        record.Init(Bytes(ReadAll(real)), download.toStdString());
+        const int launches = mac_.Launches("/usr/bin/security").size();
+
+        const int mark = Sorvane::Test::LogLines().size();
+        // The certificate that was read is trusted already: nothing is staged or added, and
+        // the step is done; otherwise the swap is caught.
+        QCOMPARE(Sorvane::Crypto::Manager().AddCertToStore(record, StoreType::kMachineRoot),
+                 alreadyTrusted ? Status::kSuccess : Status::kSystemError);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(
+            lines.contains(alreadyTrusted
+                               ? "[TRACE] AddCertToStore: adding \"Sorvane Real " + tag +
+                                     "\": already trusted"
+                               : "[ERROR] SystemManager::AddCert: the staged copy of " + download +
+                                     " is not the certificate that was read; nothing added"),
+            qPrintable(lines.join('\n')));
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
+        QVERIFY2(!listing.contains("Evil Root"), qPrintable(listing));
+        QVERIFY(!QFileInfo::exists(Staged(QString())));
     }
 
     // Nothing is trusted for a file that holds no certificate, and the step fails.
@@ -209,7 +265,8 @@ private slots:
         QVERIFY(QFile::rename(tool, saved));
         QFile script(tool);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' \nexit 1\n");
+        // As security does, the reason goes to standard error, which is joined to the output.
+        script.write("#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' >&2\nexit 1\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
@@ -364,7 +421,63 @@ private slots:
                  qPrintable(listing));
     }
 
+    // The read-only look-up: only a certificate in the System keychain with the trust that
+    // adding it would give counts, and nothing is launched or asked for to find out.
+    void lookUpWithoutRights_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("root trusted as a root") << "step-a.der" << true;
+        QTest::newRow("intermediate trusted as one") << "step-b.der" << true;
+        QTest::newRow("PEM of a trusted root") << "root.pem" << true;
+        QTest::newRow("in the keychain, trust refused") << "untrusted-deny.der" << false;
+        QTest::newRow("never added") << "never-added.der" << false;
+        QTest::newRow("not a certificate") << "junk.cer" << false;
+        QTest::newRow("download fails") << "missing.der" << false;
+    }
+    void lookUpWithoutRights() {
+        QFETCH(QString, file);
+        QFETCH(bool, inPlace);
+        if (file == "never-added.der") {
+            const QString cert = mac_.Scratch(file);
+            QVERIFY(mac_.Fixture({"cert", cert, "--cn", "Never Added"}));
+            Serve(file, ReadAll(cert));
+        }
+        const int launches = mac_.Launches("/usr/bin/security").size();
+        const int events = mac_.AuthorizationRecord().size();
+        const QString keychain = mac_.At("Library/Keychains/System.keychain");
+        const QByteArray before = ReadAll(keychain);
+        const std::string url = server_.TlsUrl("/" + file).toStdString();
+
+        QCOMPARE(Sorvane::Crypto::Manager().IsCertInStore(url, StoreType::kMachineRoot), inPlace);
+        Sorvane::Core::Configuration configuration;
+        configuration.SetRootCertsUrls({server_.TlsUrl("/step-a.der").toStdString(), url});
+        QCOMPARE(configuration.CheckRootCerts(), inPlace);
+
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        QCOMPARE(mac_.AuthorizationRecord().size(), events);
+        QCOMPARE(ReadAll(keychain), before);
+    }
+
+    // Adding a certificate that is already trusted as asked asks for nothing and succeeds.
+    void trustedIsNotAddedAgain() {
+        const int launches = mac_.Launches("/usr/bin/security").size();
+        const int mark = Sorvane::Test::LogLines().size();
+        QCOMPARE(Sorvane::Crypto::Manager().AddCertToStore(
+                     server_.TlsUrl("/step-b.der").toStdString(), StoreType::kMachineRoot),
+                 Status::kSuccess);
+        QCOMPARE(mac_.Launches("/usr/bin/security").size(), launches);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(lines.contains("[TRACE] AddCertToStore: adding \"Step Intermediate\": already "
+                                "trusted"),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.last(), "[TRACE] AddCertToStore: adding \"Step Intermediate\": success");
+    }
+
 private:
+    QString Staged(const QString& name) const {
+        return mac_.At("Library/Application Support/Sorvane/Staging/" +
+                       QString::number(QCoreApplication::applicationPid()) + "/" + name);
+    }
     void Serve(const QString& name, const QByteArray& body) {
         QFile file(QDir(served_.path()).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -47,6 +47,8 @@ private slots:
     void versions();
     void versionLine_data();
     void versionLine();
+    void singleSlashOfMacos15_data();
+    void singleSlashOfMacos15();
     void toolFailures_data();
     void toolFailures();
     void toolsNeverFromPath_data();
@@ -116,15 +118,21 @@ void TestPackageMacos::detection_data() {
         << ""
         << "Tool.app" << QStringList{"Tool.app"} << Status::kSuccess
         << QStringList{"[INFO] Detection: package org.a not installed", found};
+    // The search looks only directly below Applications.
     QTest::newRow("bundle only deeper below Applications")
         << QStringList() << "org.a"
         << ""
         << "Tool.app" << QStringList{"Vendor/Tool.app"} << Status::kNotFound
-        << QStringList{"[INFO] Detection: package org.a not installed", mismatch};
-    QTest::newRow("two matching bundles")
+        << QStringList{"[INFO] Detection: package org.a not installed", notFound};
+    QTest::newRow("bundle directly below and deeper")
         << QStringList() << "org.a"
         << ""
-        << "Tool.app" << QStringList{"Tool.app", "Vendor/Tool.app"} << Status::kNotFound
+        << "Tool.app" << QStringList{"Tool.app", "Vendor/Tool.app"} << Status::kSuccess
+        << QStringList{"[INFO] Detection: package org.a not installed", found};
+    QTest::newRow("pattern matching two bundles")
+        << QStringList() << "org.a"
+        << ""
+        << "*.app" << QStringList{"Tool.app", "Other.app"} << Status::kNotFound
         << QStringList{"[INFO] Detection: package org.a not installed", mismatch};
     // Blank pieces are no identifiers: they never match the empty last line of the receipt list.
     QTest::newRow("two blanks in a row")
@@ -286,6 +294,39 @@ void TestPackageMacos::versionLine() {
     QCOMPARE(Sorvane::Test::LogMessagesSince(mark), lines);
 }
 
+void TestPackageMacos::singleSlashOfMacos15_data() {
+    QTest::addColumn<QString>("macos");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<Status>("expected");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("macOS 14") << "14.6"
+                              << "Tool.app" << Status::kSuccess
+                              << "[INFO] Detection: find success: /Applications//Tool.app";
+    QTest::newRow("macOS 15") << "15.1"
+                              << "Tool.app" << Status::kSuccess
+                              << "[INFO] Detection: find success: /Applications/Tool.app";
+    QTest::newRow("macOS 15, missing")
+        << "15.1"
+        << "Other.app" << Status::kNotFound << "[ERROR] Detection: find unsuccess: app not found";
+}
+
+// From macOS 15 on find no longer doubles the slash after "/Applications/".
+void TestPackageMacos::singleSlashOfMacos15() {
+    QFETCH(QString, macos);
+    QFETCH(QString, folder);
+    QFETCH(Status, expected);
+    QFETCH(QString, line);
+    MacFixture mac;
+    QVERIFY(mac.Create());
+    QVERIFY(mac.Fixture({"macos-version", mac.Root(), macos}));
+    QVERIFY(QDir().mkpath(mac.At("Applications/" + folder)));
+    const auto package = MakePackage(kNoEntry, "", "Tool.app");
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->IsInstalled(), expected);
+    QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+             (QStringList{"[ERROR] Detection: packages not found in config", line}));
+}
+
 void TestPackageMacos::toolFailures_data() {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QByteArray>("script");  // empty: the tool is removed from the Mac
@@ -333,6 +374,18 @@ void TestPackageMacos::toolFailures_data() {
         << "find" << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << "org.tool"
         << "" << Status::kNotFound
         << QStringList{notInstalled, "[ERROR] Detection: find failed Process crashed exitCode: 11"};
+    // BSD find exits with 1 after a folder it cannot read, having printed the match.
+    QTest::newRow("folder search prints the bundle and exits with 1")
+        << "find"
+        << QByteArray(
+               "#!/bin/sh\necho \"$1/Tool.app\"\necho \"find: $1/Locked: Permission "
+               "denied\" >&2\nexit 1\n")
+        << "org.tool"
+        << "" << Status::kSuccess << QStringList{notInstalled, found};
+    QTest::newRow("folder search exits with 1 without the bundle")
+        << "find" << QByteArray("#!/bin/sh\nexit 1\n") << "org.tool"
+        << "" << Status::kNotFound
+        << QStringList{notInstalled, "[ERROR] Detection: find failed Unknown error exitCode: 1"};
     QTest::newRow("folder search not started")
         << "find" << QByteArray() << "org.tool"
         << "" << Status::kNotFound << QStringList{notInstalled};

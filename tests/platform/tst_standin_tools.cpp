@@ -362,35 +362,113 @@ private slots:
     void findPrintsLikeTheMac_data() {
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("macos");  // empty: the Mac does not say (14)
+        QTest::addColumn<QStringList>("depth");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("directly below")
-            << QStringList{"Tool.app", "Other.app"} << "Tool.app" << QStringList{"@/Tool.app"};
+        const QStringList any;
+        const QStringList one{"-maxdepth", "1"};
+        QTest::newRow("directly below") << QStringList{"Tool.app", "Other.app"} << "Tool.app"
+                                        << "" << any << QStringList{"@/Tool.app"};
         QTest::newRow("deeper") << QStringList{"Utilities/Tool.app"} << "Tool.app"
-                                << QStringList{"@/Utilities/Tool.app"};
-        QTest::newRow("two matches") << QStringList{"Tool.app", "Utilities/Tool.app"} << "Tool.app"
-                                     << QStringList{"@/Tool.app", "@/Utilities/Tool.app"};
-        QTest::newRow("none") << QStringList{"Other.app"} << "Tool.app" << QStringList{};
-        QTest::newRow("case matters") << QStringList{"tool.app"} << "Tool.app" << QStringList{};
+                                << "" << any << QStringList{"@/Utilities/Tool.app"};
+        QTest::newRow("two matches")
+            << QStringList{"Tool.app", "Utilities/Tool.app"} << "Tool.app"
+            << "" << any << QStringList{"@/Tool.app", "@/Utilities/Tool.app"};
+        QTest::newRow("none") << QStringList{"Other.app"} << "Tool.app"
+                              << "" << any << QStringList{};
+        QTest::newRow("case matters") << QStringList{"tool.app"} << "Tool.app"
+                                      << "" << any << QStringList{};
         QTest::newRow("pattern") << QStringList{"A.app", "B.app", "notes"} << "*.app"
-                                 << QStringList{"@/A.app", "@/B.app"};
+                                 << "" << any << QStringList{"@/A.app", "@/B.app"};
+        QTest::newRow("macOS 14") << QStringList{"Tool.app"} << "Tool.app"
+                                  << "14.7" << one << QStringList{"@/Tool.app"};
+        QTest::newRow("macOS 15: one slash")
+            << QStringList{"Tool.app", "Utilities/Tool.app"} << "Tool.app"
+            << "15.0" << any << QStringList{"@Tool.app", "@Utilities/Tool.app"};
+        QTest::newRow("maxdepth 1 stays directly below")
+            << QStringList{"Tool.app", "Utilities/Tool.app", "Tool.app/Contents/Tool.app"}
+            << "Tool.app"
+            << "" << one << QStringList{"@/Tool.app"};
+        QTest::newRow("maxdepth 0: the start only")
+            << QStringList{"Tool.app"} << "Tool.app"
+            << "" << QStringList{"-maxdepth", "0"} << QStringList{};
     }
     void findPrintsLikeTheMac() {
         QFETCH(QStringList, folders);
         QFETCH(QString, name);
+        QFETCH(QString, macos);
+        QFETCH(QStringList, depth);
         QFETCH(QStringList, expected);
         SimulatedMac mac;
         QVERIFY2(mac.Ok(), mac.Error().constData());
         for (const QString& f : folders) {
             QVERIFY(QDir().mkpath(mac.Path("Applications/" + f)));
         }
+        if (!macos.isEmpty()) {
+            SORVANE_FIXTURE({"macos-version", mac.Root(), macos});
+        }
         QVERIFY(WriteAll(mac.Path("Applications/file.app"), "not a folder"));
         const QString start = mac.Path("Applications/");
-        Run run = mac.Tool("usr/bin/find", {start, "-type", "d", "-name", name});
+        Run run = mac.Tool("usr/bin/find",
+                           QStringList{start} + depth + QStringList{"-type", "d", "-name", name});
         QCOMPARE(run.code, 0);
         for (QString& e : expected) {
             e.replace(QStringLiteral("@"), start);
         }
         QCOMPARE(run.Lines(), expected);
+    }
+
+    // The Mac's cp: with -R a link operand is copied as a link (BSD's default -P); without -R
+    // the bytes it leads to are copied.
+    void cpCopiesLinkOperandsAsLinks() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        QVERIFY(WriteAll(mac.Path("tmp/user/real.pkg"), "user's bytes"));
+        QVERIFY(QFile::link(mac.Path("tmp/user/real.pkg"), mac.Path("tmp/link.pkg")));
+        QCOMPARE(mac.Tool("bin/cp", {"-R", mac.Path("tmp/link.pkg"), mac.Path("tmp/r.pkg")}).code,
+                 0);
+        QVERIFY(QFileInfo(mac.Path("tmp/r.pkg")).isSymLink());
+        QCOMPARE(mac.Tool("bin/cp", {mac.Path("tmp/link.pkg"), mac.Path("tmp/flat.pkg")}).code, 0);
+        QVERIFY(!QFileInfo(mac.Path("tmp/flat.pkg")).isSymLink());
+        QCOMPARE(ReadAll(mac.Path("tmp/flat.pkg")), QByteArray("user's bytes"));
+    }
+
+    void codesignRequirement_data() {
+        QTest::addColumn<QString>("signing");
+        QTest::addColumn<int>("plain");         // exit code of --verify alone
+        QTest::addColumn<int>("anchoredCode");  // with -R="anchor apple generic"
+        QTest::newRow("developer signer of the anchor") << "--signed" << 0 << 0;
+        QTest::newRow("ad-hoc") << "--adhoc" << 0 << 3;
+        QTest::newRow("self-signed") << "self" << 0 << 3;
+        QTest::newRow("unsigned") << "" << 1 << 1;
+    }
+    // As on a Mac an ad-hoc or self-signed signature is valid on disk; only a requirement
+    // refuses it.
+    void codesignRequirement() {
+        QFETCH(QString, signing);
+        QFETCH(int, plain);
+        QFETCH(int, anchoredCode);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString bundle = mac.Path("tmp/src/Tool.app");
+        QStringList app{"app", bundle};
+        if (signing == "self") {
+            SORVANE_FIXTURE({"cert", mac.Path("tmp/self.der"), "--cn", "Me"});
+            app << "--sign-cert" << mac.Path("tmp/self.der") << "--sign-key"
+                << mac.Path("tmp/self.der.key");
+        } else if (!signing.isEmpty()) {
+            app << signing;
+        }
+        SORVANE_FIXTURE(app);
+        QCOMPARE(mac.Tool("usr/bin/codesign", {"--verify", "--deep", "--strict", bundle}).code,
+                 plain);
+        const Run required = mac.Tool("usr/bin/codesign",
+                                      {"--verify", "--strict", "-R=anchor apple generic", bundle});
+        QCOMPARE(required.code, anchoredCode);
+        if (anchoredCode == 3) {
+            QCOMPARE(required.err, QByteArray("test-requirement: code failed to satisfy specified "
+                                              "code requirement(s)\n"));
+        }
     }
 
     void findFailures() {

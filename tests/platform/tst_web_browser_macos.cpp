@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/web_browser.h"
@@ -233,9 +234,13 @@ void TestWebBrowserMacos::open() {
     QVERIFY(browser->Init(Type::kNone));
     const std::string url = "https://127.0.0.1:1/sign?a=1&b=2 -a Terminal";
     QVERIFY(browser->Open(url));
-    QCOMPARE(OpenRequests(mac, 2),
-             (QList<QStringList>{{"http://127.0.0.1:1/unbound", "-a", ""},
-                                 {QString::fromStdString(url), "-a", "Firefox"}}));
+    // Each open tool runs detached, so the two may record in either order.
+    QList<QStringList> requests = OpenRequests(mac, 2);
+    std::sort(requests.begin(), requests.end());
+    QList<QStringList> expected = {{"http://127.0.0.1:1/unbound", "-a", ""},
+                                   {QString::fromStdString(url), "-a", "Firefox"}};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(requests, expected);
 }
 
 void TestWebBrowserMacos::openRefusesOtherAddresses_data() {

@@ -50,6 +50,8 @@ public:
                 [this](bool ok) { events_ << "PkgsConfigured " + Bool(ok); });
         connect(bridge, &CoreConnector::RootCertsInstalled, this,
                 [this](bool ok) { events_ << "RootCertsInstalled " + Bool(ok); });
+        connect(bridge, &CoreConnector::RootCertsChecked, this,
+                [this](bool ok) { events_ << "RootCertsChecked " + Bool(ok); });
         connect(bridge, &CoreConnector::BrowserInstalled, this,
                 [this](bool ok) { events_ << "BrowserInstalled " + Bool(ok); });
         connected_ = connect(bridge,

@@ -229,6 +229,9 @@ private slots:
         QTest::newRow("no configuration, root certificates")
             << false << Operation(&CoreConnector::InstallRootCerts)
             << QStringList{"RootCertsInstalled false"};
+        QTest::newRow("no configuration, root certificate look-up")
+            << false << Operation(&CoreConnector::CheckRootCerts)
+            << QStringList{"RootCertsChecked false"};
         QTest::newRow("no configuration, browser check")
             << false << Operation(&CoreConnector::CheckBrowser) << QStringList{"BrowserChecked "};
         QTest::newRow("no configuration, browser package")

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "qdependent/direct_downloader.h"
 #include "tests/support/http_server.h"
@@ -234,8 +235,13 @@ private slots:
         HttpResponse steady;
         steady.body = Pattern(12 * 1024);
         steady.chunkSize = 1024;
-        steady.chunkDelayMs = 150;  // 12 chunks: about 1.7 s in all
+        steady.chunkDelayMs = 150;    // 12 chunks: about 1.7 s in all
+        HttpResponse trickle;         // a byte every 100 ms: never silent, far below 1 KiB a window
+        trickle.body = Pattern(100);  // ten seconds
+        trickle.chunkSize = 1;
+        trickle.chunkDelayMs = 100;
         QTest::newRow("no answer") << silent << 1;
+        QTest::newRow("trickle") << trickle << 1;
         QTest::newRow("stalls mid-body") << partial << 1;
         QTest::newRow("slow but steady") << steady << 0;
     }
@@ -259,6 +265,79 @@ private slots:
             QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
                      QStringList{"[ERROR] operator(): failed: download timeout"});
         }
+    }
+
+    // The bounds a caller sets: the size refused as it comes (by the announced length before
+    // any byte is written), the whole transfer's deadline, and a cancel from another thread.
+    void limits_data() {
+        QTest::addColumn<HttpResponse>("response");
+        QTest::addColumn<qulonglong>("maxBytes");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<int>("cancelAfterMs");  // -1: never
+        QTest::addColumn<QString>("error");      // empty: the download succeeds
+        HttpResponse big;
+        big.body = Pattern(2 * 1024 * 1024);
+        HttpResponse bigNoLength = big;
+        bigNoLength.noLength = true;
+        HttpResponse steady;  // 12 KiB over about 1.7 s: never stalls
+        steady.body = Pattern(12 * 1024);
+        steady.chunkSize = 1024;
+        steady.chunkDelayMs = 150;
+        HttpResponse silent;
+        silent.stall = true;
+        const qulonglong mib = 1024 * 1024;
+        QTest::newRow("announced length over the limit")
+            << big << mib << 0 << -1
+            << "the file of 2097152 bytes is larger than the limit of 1048576 bytes";
+        QTest::newRow("no length, counted over the limit")
+            << bigNoLength << mib << 0 << -1
+            << "the file is larger than the limit of 1048576 bytes";
+        QTest::newRow("exactly the limit") << big << 2 * mib << 0 << -1 << "";
+        QTest::newRow("deadline passes while it moves")
+            << steady << qulonglong(0) << 600 << -1 << "download deadline exceeded";
+        QTest::newRow("deadline not reached") << steady << qulonglong(0) << 20000 << -1 << "";
+        QTest::newRow("cancelled while the server is silent")
+            << silent << qulonglong(0) << 0 << 300 << "download cancelled";
+    }
+    void limits() {
+        QFETCH(HttpResponse, response);
+        QFETCH(qulonglong, maxBytes);
+        QFETCH(int, deadlineMs);
+        QFETCH(int, cancelAfterMs);
+        QFETCH(QString, error);
+        server_.SetResponse("/limited", response);
+        Sorvane::Core::DownloadLimits limits;
+        limits.maxBytes = maxBytes;
+        limits.deadlineMs = deadlineMs;
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        limits.cancel = cancel;
+        std::thread canceller;
+        if (cancelAfterMs >= 0) {
+            canceller = std::thread([cancel, cancelAfterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
+                cancel->store(true);
+            });
+        }
+        const QString file = target_->filePath("limited.bin");
+        const int mark = Sorvane::Test::LogLines().size();
+        QElapsedTimer clock;
+        clock.start();
+        const int result = DirectDownloader(10000).Download(server_.Url("/limited").toStdString(),
+                                                            file.toStdString(), {}, limits);
+        const qint64 took = clock.elapsed();
+        if (canceller.joinable()) {
+            canceller.join();
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(result, 0);
+            QCOMPARE(ReadFile(file), response.body);
+            return;
+        }
+        QCOMPARE(result, 1);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+                 QStringList{"[ERROR] operator(): failed: " + error});
+        QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList());
     }
 
     // A disk that fills up mid-write (here a file-size limit) is a failed download: no

@@ -3,6 +3,7 @@
 #include "core/global_holder.h"
 #include "core/logger.h"
 #include "qdependent/logs_sender.h"
+#include "tests/support/hostile.h"
 #include "tests/support/http_server.h"
 #include "tests/support/test_log.h"
 
@@ -10,8 +11,11 @@ using Sorvane::Core::GlobalHolder;
 using Sorvane::Core::Logger;
 using Sorvane::QDependent::LogsSender;
 using Sorvane::Test::HttpRequest;
+using Sorvane::Test::HttpResponse;
 using Sorvane::Test::HttpServer;
 using Level = Logger::Level;
+
+Q_DECLARE_METATYPE(HttpResponse)
 
 namespace {
 
@@ -167,6 +171,44 @@ private slots:
         server_.ClearResponses();
         QTest::qWait(500);
         QCOMPARE(server_.RequestCount(), 1);
+    }
+
+    // Whatever the log server answers, the upload asks for the body as sent, keeps none of
+    // it and ends within its time-out; the next line follows.
+    void hostileAnswers_data() {
+        QTest::addColumn<HttpResponse>("answer");
+        HttpResponse bomb;  // 4 MB that unpack to some 600 MB
+        bomb.body = Sorvane::Test::GzipBomb(4 * 1024 * 1024);
+        bomb.headers = {{"Content-Encoding", "gzip"}};
+        HttpResponse endless;
+        endless.endless = true;
+        QTest::newRow("gzip bomb") << bomb;
+        QTest::newRow("endless answer") << endless;
+    }
+    void hostileAnswers() {
+        QFETCH(HttpResponse, answer);
+        server_.SetResponse("/hostile", answer);
+        Logger::EnableSending(false);
+        Sorvane::Test::ResetPeakResident();
+        const qint64 before = Sorvane::Test::PeakResidentKb();
+        QVERIFY(before > 0);
+        QElapsedTimer clock;
+        {
+            LogsSender sender;
+            GlobalHolder::LogsSendingUrl() = server_.Url("/hostile").toStdString();
+            sender.Send(QStringLiteral("to a hostile server"));
+            GlobalHolder::LogsSendingUrl() = server_.Url("/signlog/").toStdString();
+            sender.Send(QStringLiteral("next"));
+            QVERIFY(server_.WaitForRequests(1, 5000));
+            clock.start();
+            QVERIFY(server_.WaitForRequests(2, kTimeout + 3000));
+        }
+        QVERIFY2(clock.elapsed() < kTimeout + 2000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 grown = Sorvane::Test::PeakResidentKb() - before;
+        QVERIFY2(grown < 200 * 1024, qPrintable(QString("peak grew by %1 KiB").arg(grown)));
+        const auto requests = server_.Requests();
+        QCOMPARE(requests[0].headers.value("accept-encoding"), QByteArray("identity"));
+        QCOMPARE(requests[1].body, QByteArray("next"));
     }
 
     // A sender made and destroyed directly, without the logger.

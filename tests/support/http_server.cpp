@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Sorvane::Test {
@@ -41,6 +43,7 @@ namespace {
 constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kWriteAhead = 1024 * 1024;
 constexpr int kSlowChunks = 40;
+constexpr int kFloodLine = 100;
 
 QByteArray Reason(int status) {
     switch (status) {
@@ -236,17 +239,29 @@ private:
         const qint64 length = source_->size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response_.status) + ' ' +
                           Reason(response_.status) + "\r\n";
+        if (response_.headerFlood > 0) {
+            // The status line now, the flood of header lines paced by Pump, then the rest.
+            socket_->write(head);
+            head.clear();
+            floodLeft_ = response_.headerFlood;
+        }
         for (const auto& header : response_.headers) {
             head += header.first + ": " + header.second + "\r\n";
         }
-        if (!response_.noLength) {
+        if (!response_.noLength && !response_.endless) {
             const qint64 announced =
                 response_.announcedLength >= 0 ? response_.announcedLength : length;
             head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
         }
         head += "Connection: close\r\n\r\n";
-        socket_->write(head);
-        left_ = request_.method == "HEAD" ? 0 : length;
+        if (floodLeft_ > 0) {
+            headTail_ = head;
+        } else {
+            socket_->write(head);
+        }
+        left_ = request_.method == "HEAD" ? 0
+                : response_.endless       ? std::numeric_limits<qint64>::max()
+                                          : length;
         if (response_.stallAfter >= 0 && response_.stallAfter < left_) {
             left_ = response_.stallAfter;
             stallAtEnd_ = true;
@@ -276,13 +291,23 @@ private:
             return;
         }
         pumping_ = true;
+        if (!PumpFlood()) {
+            pumping_ = false;
+            return;
+        }
         while (left_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
-            const QByteArray chunk = source_->read(qMin<qint64>(left_, response_.chunkSize));
+            qint64 size = qMin<qint64>(left_, response_.chunkSize);
+            if (response_.bytesPerSecond > 0 && !WithinRate(&size)) {
+                break;
+            }
+            const QByteArray chunk =
+                response_.endless ? QByteArray(int(size), 'x') : source_->read(size);
             if (chunk.isEmpty()) {
                 left_ = 0;
                 break;
             }
             left_ -= chunk.size();
+            sent_ += chunk.size();
             socket_->write(chunk);
             if (response_.chunkDelayMs > 0 && left_ > 0) {
                 waiting_ = true;
@@ -300,6 +325,60 @@ private:
         }
     }
 
+    // Header lines of kFloodLine bytes each, a chunk at a time; true once all are sent and
+    // the body may follow.
+    bool PumpFlood() {
+        while (floodLeft_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
+            const qint64 lines =
+                qMax<qint64>(1, qMin<qint64>(floodLeft_, response_.chunkSize) / kFloodLine);
+            QByteArray chunk;
+            chunk.reserve(int(lines * kFloodLine));
+            for (qint64 i = 0; i < lines; ++i) {
+                QByteArray line = "X-Flood-" + QByteArray::number(floodLines_++) + ": ";
+                line += QByteArray(kFloodLine - 2 - line.size(), 'f') + "\r\n";
+                chunk += line;
+            }
+            floodLeft_ = qMax<qint64>(0, floodLeft_ - chunk.size());
+            socket_->write(chunk);
+            if (floodLeft_ == 0) {
+                socket_->write(headTail_);
+                return true;
+            }
+            if (response_.chunkDelayMs > 0) {
+                waiting_ = true;
+                QTimer::singleShot(response_.chunkDelayMs, this, [this] {
+                    waiting_ = false;
+                    Pump();
+                });
+                return false;
+            }
+        }
+        return floodLeft_ == 0;
+    }
+
+    // At a fixed rate: what may go now, at most `size`; when nothing may, false and a wake-up
+    // for when the next slice is due. Measured from the first body byte, so it keeps no drift.
+    bool WithinRate(qint64* size) {
+        if (!paced_.isValid()) {
+            paced_.start();
+        }
+        const qint64 rate = response_.bytesPerSecond;
+        const qint64 slice = qMax<qint64>(1, qMin<qint64>(*size, rate / 200));  // 5 ms worth
+        const qint64 due = paced_.nsecsElapsed() / 1000 * rate / 1000000 - sent_;
+        if (due >= slice) {
+            *size = qMin(*size, due);
+            return true;
+        }
+        const qint64 atNs = (sent_ + slice) * 1000000 / rate * 1000;
+        const int waitMs = int(qMax<qint64>(1, (atNs - paced_.nsecsElapsed() + 999999) / 1000000));
+        waiting_ = true;
+        QTimer::singleShot(waitMs, Qt::PreciseTimer, this, [this] {
+            waiting_ = false;
+            Pump();
+        });
+        return false;
+    }
+
     QTcpSocket* socket_;
     bool tls_;
     std::shared_ptr<ServerState> shared_;
@@ -310,11 +389,16 @@ private:
     HttpResponse response_;
     std::unique_ptr<QIODevice> source_;
     qint64 left_ = 0;
+    qint64 sent_ = 0;
+    QElapsedTimer paced_;
     bool answered_ = false;
     bool pumping_ = false;
     bool waiting_ = false;
     bool stallAtEnd_ = false;
     bool closing_ = false;
+    qint64 floodLeft_ = 0;
+    qint64 floodLines_ = 0;
+    QByteArray headTail_;
 };
 
 // Lives on the server thread: the listeners and their connections.
@@ -435,11 +519,11 @@ quint16 HttpServer::TlsPort() const {
 }
 
 QString HttpServer::Url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_.load()).arg(path);
 }
 
 QString HttpServer::TlsUrl(const QString& path) const {
-    return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_).arg(path);
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(tlsPort_.load()).arg(path);
 }
 
 void HttpServer::SetRoot(const QString& dir) {

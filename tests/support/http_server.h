@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class QThread;
@@ -34,6 +35,10 @@ struct HttpResponse {
     qint64 announcedLength = -1;  // Content-Length to announce instead of the true one
     int chunkDelayMs = 0;         // pause between body chunks (a slow, steady transfer)
     int chunkSize = 256 * 1024;
+    bool endless = false;    // after the headers, body bytes without end (no length)
+    qint64 headerFlood = 0;  // this many bytes of extra header lines before the body
+    qint64 bytesPerSecond =
+        0;  // send the body at this steady rate, from the headers on (0: at once)
 };
 
 class ServerCore;
@@ -89,8 +94,9 @@ private:
     std::shared_ptr<ServerState> shared_;
     QThread* thread_ = nullptr;
     ServerCore* core_ = nullptr;
-    quint16 port_ = 0;
-    quint16 tlsPort_ = 0;
+    // Written on the server thread while Start waits; Qt's wait is invisible to race checkers.
+    std::atomic<quint16> port_{0};
+    std::atomic<quint16> tlsPort_{0};
 };
 
 }  // namespace Sorvane::Test

@@ -1,8 +1,10 @@
-// GUI responsiveness while the fastest possible download of a large package runs: the real
-// window configures one package served by the local server as fast as the loopback allows,
-// and a precise timer on the GUI thread records how late each of its ticks comes.
+// GUI responsiveness while the window downloads a large package: the real window configures
+// one package that the local server sends at a fixed rate (so the download lasts long enough
+// for every percent to be shown), and a precise timer on the GUI thread records how late each
+// of its ticks comes. The longest lateness is the event loop's longest stall (goal: under
+// 50 ms).
 //
-//   sorvane-bench-gui-stall [SIZE_MB]      (default 512)
+//   sorvane-bench-gui-stall [SIZE_MB] [RATE_MB_PER_S]      (defaults 512 and 50: about 10 s)
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "branch/check_pc_screen.h"
 #include "branch/install_kit_widget.h"
 #include "branch/kit_selection_widget.h"
 #include "branch/pkg_status_widget.h"
@@ -41,6 +44,18 @@ QString RowText(QWidget* window, const QString& name) {
     return QString();
 }
 
+// Counts the queued calls (the bridge's reports) delivered to an object.
+class DeliveryCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) {
+            ++count_;
+        }
+        return false;
+    }
+    int count_ = 0;
+};
+
 bool Fail(const char* what) {
     std::fprintf(stderr, "gui-stall: %s\n", what);
     return false;
@@ -52,6 +67,9 @@ int main(int argc, char** argv) {
     Sorvane::QDependent::Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const qint64 sizeMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
+    const qint64 rateMb = argc > 2 ? QByteArray(argv[2]).toLongLong() : 50;
+    if (sizeMb < 1 || rateMb < 1)
+        return Fail("SIZE_MB and RATE_MB_PER_S are positive whole numbers"), 2;
 
     QTemporaryDir dir;
     const QString data = dir.path() + "/data", site = dir.path() + "/site",
@@ -89,6 +107,10 @@ int main(int argc, char** argv) {
     Sorvane::Test::HttpServer server;
     if (!server.Start(site))
         return Fail("cannot start the server"), 1;
+    Sorvane::Test::HttpResponse paced;
+    paced.file = site + "/packages/big.pkg";
+    paced.bytesPerSecond = rateMb << 20;
+    server.SetResponse("/packages/big.pkg", paced);
     QJsonObject pkg{{"mandatoryDelivery", true},  {"packageTag", "RutokenPlugin"},
                     {"guiName", "Большой пакет"}, {"directUrl", server.Url("/packages/big.pkg")},
                     {"installerName", "big.pkg"}, {"pkgName", "Big.app"}};
@@ -138,6 +160,9 @@ int main(int argc, char** argv) {
         last = now;
     });
     const QString name = QStringLiteral("Большой пакет");
+    DeliveryCounter reports;
+    window->findChild<Sorvane::Branch::CheckPCScreen*>()->installEventFilter(&reports);
+    int reportsAtStart = 0;
     int updates = 0;
     QString lastText;
     button("startConfigureButton")->click();
@@ -157,8 +182,10 @@ int main(int argc, char** argv) {
         if (text != lastText) {
             lastText = text;
             if (text.startsWith(QStringLiteral("Загрузка "))) {
-                if (!started)
+                if (!started) {
                     downloadStart = total.elapsed();
+                    reportsAtStart = reports.count_;
+                }
                 started = true;
                 ++updates;
             } else if (started) {
@@ -170,13 +197,21 @@ int main(int argc, char** argv) {
     ticker.stop();
     if (!started || downloadEnd == 0)
         return Fail("the download was not seen running (too small a SIZE_MB?)"), 1;
+    const int reportsDuring = reports.count_ - reportsAtStart;
     std::sort(lateness.begin(), lateness.end());
     const double seconds = (downloadEnd - downloadStart) / 1000.0;
-    std::printf("download: %lld MB in %.2f s (%.0f MB/s), %d progress texts\n", sizeMb, seconds,
-                sizeMb / seconds, updates);
-    std::printf("GUI timer ticks: %zu, lateness p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                lateness.size(), lateness[lateness.size() / 2] / 1e6,
-                lateness[lateness.size() * 99 / 100] / 1e6, lateness.back() / 1e6);
+    const double worstMs = lateness.back() / 1e6;
+    std::printf(
+        "download: %lld MB at %lld MB/s in %.2f s (%.0f MB/s), %d progress texts shown, "
+        "%d reports delivered to the screen\n",
+        sizeMb, rateMb, seconds, sizeMb / seconds, updates, reportsDuring);
+    std::printf("GUI timer ticks: %zu of %d ms, lateness p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                lateness.size(), intervalMs, lateness[lateness.size() / 2] / 1e6,
+                lateness[lateness.size() * 99 / 100] / 1e6, worstMs);
+    std::printf("longest stall %.2f ms: goal (under 50 ms) %s\n", worstMs,
+                worstMs < 50 ? "met" : "NOT met");
+    if (seconds < 5)
+        std::printf("note: a download of under 5 s says little; raise SIZE_MB or lower the rate\n");
     (void)QTest::qWaitFor([&] { return button("finishConfigureButton")->isVisible(); }, 60000);
     Sorvane::Core::Logger::EnableSending(false);
     return 0;

@@ -24,11 +24,6 @@ void AppendBigEndian(QByteArray& out, quint32 value) {
     out.append(char(value));
 }
 
-quint32 BigEndianAt(const QByteArray& bytes, int at) {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
 }  // namespace
 
 int IcnsWriter::PixelSize(const QByteArray& type) {
@@ -61,35 +56,6 @@ QByteArray IcnsWriter::Finish() const {
     QByteArray out("icns");
     AppendBigEndian(out, quint32(body_.size() + 8));
     return out + body_;
-}
-
-bool IcnsWriter::Read(const QByteArray& bytes, QList<QPair<QByteArray, QImage>>* elements) {
-    elements->clear();
-    if (bytes.size() < 8 || !bytes.startsWith("icns") ||
-        BigEndianAt(bytes, 4) != quint32(bytes.size())) {
-        return false;
-    }
-    int at = 8;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 8) {
-            return false;
-        }
-        const QByteArray type = bytes.mid(at, 4);
-        const quint32 length = BigEndianAt(bytes, at + 4);
-        if (length < 8 || length > quint32(bytes.size() - at)) {
-            return false;
-        }
-        const QByteArray data = bytes.mid(at + 8, int(length) - 8);
-        QImage image;
-        const int pixels = PixelSize(type);
-        if (pixels == 0 || !data.startsWith("\x89PNG\r\n\x1a\n") ||
-            !image.loadFromData(data, "PNG") || image.size() != QSize(pixels, pixels)) {
-            return false;
-        }
-        elements->append({type, image});
-        at += int(length);
-    }
-    return !elements->isEmpty();
 }
 
 }  // namespace Sorvane::Tools

@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QList>
-#include <QPair>
 
 namespace Sorvane::Tools {
 
@@ -18,10 +16,6 @@ public:
     // False when `type` is unknown or `image` is not of its pixel size.
     bool Add(const QByteArray& type, const QImage& image);
     QByteArray Finish() const;
-
-    // The elements of a container: type and decoded picture. False when the bytes are not
-    // a well-formed container whose every element is a PNG of its type's size.
-    static bool Read(const QByteArray& bytes, QList<QPair<QByteArray, QImage>>* elements);
 
 private:
     QByteArray body_;

@@ -3,12 +3,14 @@
 // branch/gifs/loader.gif.
 // Usage: sorvane_icon_generator [--check] <branch-dir> <Ubuntu-Bold.ttf>
 // With --check nothing is written: the run fails when a committed picture differs from what
-// the generator draws now.
+// the generator draws now by more than raster engines' rounding (the tests' comparison).
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
@@ -17,6 +19,7 @@
 
 #include "gif_writer.h"
 #include "icns_writer.h"
+#include "tests/support/image_compare.h"
 
 namespace {
 
@@ -34,14 +37,25 @@ QString gFontFamily;
 bool gCheck = false;
 int gDifferences = 0;
 
-// Text is rasterised by the platform's font engine, so drawings with glyphs come out
-// byte-exact only where the committed ones were made: on Linux (FreeType).
+// Text is rasterised by the platform's font engine, so drawings with glyphs come out within
+// rounding of the committed ones only where those were made: on Linux (FreeType).
 #ifdef Q_OS_LINUX
 constexpr bool kGlyphsExact = true;
 #else
 constexpr bool kGlyphsExact = false;
 #endif
 bool gHasGlyphs = false;
+
+// With --check: counts and reports a committed file whose pictures are not the drawing's.
+void Report(const QString& file, const QString& why) {
+    QTextStream(stderr) << "differs from the generator's drawing: " << file << " (" << why << ")\n";
+    ++gDifferences;
+}
+
+QByteArray ReadCommitted(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
 
 // Writes the file, or with --check compares it with the committed one.
 bool Emit(const QString& file, const QImage& image) {
@@ -51,11 +65,10 @@ bool Emit(const QString& file, const QImage& image) {
         return true;
     }
     if (gCheck) {
-        const QImage committed(file);
-        if (committed.convertToFormat(QImage::Format_ARGB32) !=
-            image.convertToFormat(QImage::Format_ARGB32)) {
-            QTextStream(stderr) << "differs from the generator's drawing: " << file << "\n";
-            ++gDifferences;
+        const Sorvane::Test::ImageDifference difference =
+            Sorvane::Test::CompareImages(image, QImage(file));
+        if (!difference.Matches()) {
+            Report(file, difference.Describe());
         }
         return true;
     }
@@ -66,15 +79,8 @@ bool Emit(const QString& file, const QImage& image) {
     return true;
 }
 
-bool Emit(const QString& file, const QByteArray& bytes) {
+bool Write(const QString& file, const QByteArray& bytes) {
     QFile out(file);
-    if (gCheck) {
-        if (!out.open(QIODevice::ReadOnly) || out.readAll() != bytes) {
-            QTextStream(stderr) << "differs from the generator's drawing: " << file << "\n";
-            ++gDifferences;
-        }
-        return true;
-    }
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
         QTextStream(stderr) << "cannot write " << file << "\n";
         return false;
@@ -277,6 +283,62 @@ bool DrawIcons(const QString& dir) {
 
 // The loader: a blue arc turning over a pale track. Only the one blue over white is used,
 // so the palette is the blend from white to blue, index 0 being transparent.
+// A frame's palette indices as coverage levels: index i stands for about i - 1 of 255, and
+// the transparent index 0 for coverage under 8, read as the top of that range.
+QImage CoverageOf(const QByteArray& indices, int size) {
+    QImage levels(size, size, QImage::Format_Grayscale8);
+    for (int y = 0; y < size; ++y) {
+        uchar* line = levels.scanLine(y);
+        for (int x = 0; x < size; ++x) {
+            const int index = uchar(indices[y * size + x]);
+            line[x] = uchar(index == 0 ? 7 : index - 1);
+        }
+    }
+    return levels;
+}
+
+// Compares the committed loader's frames with the drawn ones by the coverage each pixel's
+// palette index stands for, so that rounding at the transparency cut is not a difference.
+void CheckLoader(const QString& file, const QVector<QRgb>& palette, const QList<QByteArray>& drawn,
+                 int size) {
+    QHash<QRgb, int> indexOf;
+    for (int i = palette.size() - 1; i > 0; --i) {
+        indexOf.insert(palette[i], i);
+    }
+    QImageReader reader(file, "gif");
+    QList<QByteArray> committed;
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read()) {
+        frame = frame.convertToFormat(QImage::Format_ARGB32);
+        if (frame.size() != QSize(size, size)) {
+            return Report(file, QStringLiteral("a frame of another size"));
+        }
+        QByteArray indices;
+        for (int y = 0; y < size; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            for (int x = 0; x < size; ++x) {
+                const int index = qAlpha(line[x]) == 0 ? 0 : indexOf.value(line[x], -1);
+                if (index < 0) {
+                    return Report(file, QStringLiteral("a colour outside the palette"));
+                }
+                indices.append(char(index));
+            }
+        }
+        committed.append(indices);
+    }
+    if (committed.size() != drawn.size()) {
+        return Report(
+            file,
+            QStringLiteral("%1 frames instead of %2").arg(committed.size()).arg(drawn.size()));
+    }
+    for (int i = 0; i < drawn.size(); ++i) {
+        const Sorvane::Test::ImageDifference difference = Sorvane::Test::CompareImages(
+            CoverageOf(drawn[i], size), CoverageOf(committed[i], size));
+        if (!difference.Matches()) {
+            return Report(file, QStringLiteral("frame %1: ").arg(i) + difference.Describe());
+        }
+    }
+}
+
 bool DrawLoader(const QString& file) {
     constexpr int kSize = 24;
     constexpr int kFrames = 12;
@@ -289,6 +351,7 @@ bool DrawLoader(const QString& file) {
         palette[i] = qRgb(mix(255, kBlue.red()), mix(255, kBlue.green()), mix(255, kBlue.blue()));
     }
     Sorvane::Tools::GifWriter gif(kSize, kSize, palette);
+    QList<QByteArray> drawn;
     for (int frame = 0; frame < kFrames; ++frame) {
         QImage image(kSize, kSize, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -312,8 +375,13 @@ bool DrawLoader(const QString& file) {
             }
         }
         gif.AddFrame(indices, kDelayMs);
+        drawn.append(indices);
     }
-    return Emit(file, gif.Finish());
+    if (gCheck) {
+        CheckLoader(file, palette, drawn, kSize);
+        return true;
+    }
+    return Write(file, gif.Finish());
 }
 
 // The program's icon in the Mac bundle: a blue tile with a smart card and a green tick,
@@ -367,24 +435,13 @@ bool DrawAppIcon(const QString& file) {
     }
     if (gCheck) {
         // The pictures, not the bytes: PNG compression may differ between zlib builds.
-        QFile in(file);
-        QList<QPair<QByteArray, QImage>> committed;
-        if (!in.open(QIODevice::ReadOnly) ||
-            !Sorvane::Tools::IcnsWriter::Read(in.readAll(), &committed)) {
-            QTextStream(stderr) << "not a readable icon container: " << file << "\n";
-            ++gDifferences;
-            return true;
-        }
-        for (auto& element : committed) {
-            element.second = element.second.convertToFormat(QImage::Format_ARGB32);
-        }
-        if (committed != drawn) {
-            QTextStream(stderr) << "differs from the generator's drawing: " << file << "\n";
-            ++gDifferences;
+        QString why;
+        if (!Sorvane::Test::IcnsMatch(icns.Finish(), ReadCommitted(file), &why)) {
+            Report(file, why);
         }
         return true;
     }
-    return Emit(file, icns.Finish());
+    return Write(file, icns.Finish());
 }
 
 }  // namespace

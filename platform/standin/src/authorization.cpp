@@ -4,6 +4,7 @@
 #include <Security/AuthorizationTags.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/standin/authorization_record.h"
@@ -27,6 +28,8 @@ struct SorvaneAuthorization {
     QString root;
     QStringList rights;
     bool granted = false;
+    // When the right was last granted; it lasts the simulated Mac's credential time.
+    mutable QElapsedTimer grantedAt;
 };
 
 namespace {
@@ -64,10 +67,46 @@ bool IsRunnableTool(const QString& root, const char* tool) {
     return info.isAbsolute() && info.isFile() && info.isExecutable() && IsInside(root, path);
 }
 
-// Starts the tool as a child of the caller with its standard output on the pipe (standard error
-// stays the caller's, as on a Mac); -1 when it could not be started.
-pid_t Spawn(const QString& root, const char* tool, char* const* arguments, int* readEnd) {
-    std::vector<std::string> strings{tool};
+// How long a granted right lasts in this simulated Mac, in milliseconds.
+qint64 CredentialLifetimeMs(const QString& root) {
+    QFile file(InSysroot(root, kCredentialTimeoutFile));
+    if (file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const double seconds = QString::fromUtf8(file.readAll()).trimmed().toDouble(&ok);
+        if (ok && seconds >= 0) {
+            return static_cast<qint64>(seconds * 1000);
+        }
+    }
+    return 300 * 1000;
+}
+
+// The scripted dialog: records the request and gives its status.
+OSStatus Ask(const QString& root, const QStringList& rights, AuthorizationFlags flags) {
+    AuthorizationEvent event;
+    event.event = QStringLiteral("request");
+    event.flags = flags;
+    event.rights = rights;
+    if ((flags & kAuthorizationFlagInteractionAllowed) == 0) {
+        event.status = errAuthorizationInteractionNotAllowed;
+    } else {
+        event.answer = TakeAnswer(root);
+        event.status = StatusOfAnswer(event.answer);
+    }
+    RecordAuthorizationEvent(root, event);
+    return event.status;
+}
+
+void WriteStatus(int fd, OSStatus status) {
+    (void)!::write(fd, &status, sizeof status);
+}
+
+// Forks the trampoline, as a Mac does, and never waits for it. The trampoline reports a refusal
+// (`refusal` not 0) or a tool that cannot be executed on the notify pipe and exits, left for the
+// caller to collect; otherwise it starts the tool as its own child, with the communications
+// socket as standard input and output, and exits. `*comm` gets the caller's end of the socket.
+OSStatus Trampoline(OSStatus refusal, const char* tool, char* const* arguments, const QString& root,
+                    int* comm) {
+    std::vector<std::string> strings{tool ? tool : ""};
     for (char* const* a = arguments; a && *a; ++a) {
         strings.emplace_back(*a);
     }
@@ -93,49 +132,57 @@ pid_t Spawn(const QString& root, const char* tool, char* const* arguments, int* 
     }
     envp.push_back(nullptr);
 
-    int output[2];
-    int failure[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        return -1;
+    int sockets[2];
+    int notify[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        return errAuthorizationToolExecuteFailure;
     }
-    if (::pipe2(failure, O_CLOEXEC) != 0) {
-        ::close(output[0]);
-        ::close(output[1]);
-        return -1;
+    if (::pipe2(notify, O_CLOEXEC) != 0) {
+        ::close(sockets[0]);
+        ::close(sockets[1]);
+        return errAuthorizationToolExecuteFailure;
     }
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const pid_t trampoline = ::fork();
+    if (trampoline == 0) {
         // Only async-signal-safe calls between fork and exec.
-        if (devNull >= 0) {
-            ::dup2(devNull, 0);
+        if (refusal != errAuthorizationSuccess) {
+            WriteStatus(notify[1], refusal);
+            ::_exit(1);
         }
-        ::dup2(output[1], 1);
-        ::execve(argv[0], argv.data(), envp.data());
-        const int error = errno;
-        (void)!::write(failure[1], &error, sizeof error);
-        ::_exit(127);
+        ::dup2(sockets[1], 0);
+        ::dup2(sockets[1], 1);
+        const pid_t started = ::fork();
+        if (started == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            WriteStatus(notify[1], errAuthorizationToolExecuteFailure);
+            ::_exit(127);
+        }
+        if (started < 0) {
+            WriteStatus(notify[1], errAuthorizationToolExecuteFailure);
+            ::_exit(1);
+        }
+        ::_exit(0);
     }
-    if (devNull >= 0) {
-        ::close(devNull);
+    ::close(sockets[1]);
+    ::close(notify[1]);
+    if (trampoline < 0) {
+        ::close(sockets[0]);
+        ::close(notify[0]);
+        return errAuthorizationToolExecuteFailure;
     }
-    ::close(output[1]);
-    ::close(failure[1]);
-    if (pid < 0) {
-        ::close(output[0]);
-        ::close(failure[0]);
-        return -1;
+    // End of file: the trampoline has gone and the tool was executed.
+    OSStatus status = errAuthorizationSuccess;
+    ssize_t got = 0;
+    do {
+        got = ::read(notify[0], &status, sizeof status);
+    } while (got < 0 && errno == EINTR);
+    ::close(notify[0]);
+    if (got != 0) {
+        ::close(sockets[0]);
+        return got == sizeof status ? status : errAuthorizationInternal;
     }
-    int error = 0;
-    const bool execFailed = ::read(failure[0], &error, sizeof error) == sizeof error;
-    ::close(failure[0]);
-    if (execFailed) {
-        ::waitpid(pid, nullptr, 0);
-        ::close(output[0]);
-        return -1;
-    }
-    *readEnd = output[0];
-    return pid;
+    *comm = sockets[0];
+    return errAuthorizationSuccess;
 }
 
 }  // namespace
@@ -152,36 +199,29 @@ OSStatus AuthorizationCreate(const AuthorizationRights* rights, const Authorizat
     if (root.isEmpty()) {
         return errAuthorizationInternal;
     }
-    auto* created = new SorvaneAuthorization{root, {}, false};
+    auto* created = new SorvaneAuthorization{root, {}, false, {}};
     const bool asks =
         rights != nullptr && rights->count > 0 && (flags & kAuthorizationFlagExtendRights) != 0;
     if (!asks) {
         *authorization = created;
         return errAuthorizationSuccess;
     }
-    AuthorizationEvent event;
-    event.event = QStringLiteral("request");
-    event.flags = flags;
+    QStringList wanted;
     for (UInt32 i = 0; i < rights->count; ++i) {
         if (rights->items == nullptr || rights->items[i].name == nullptr) {
             delete created;
             return errAuthorizationInvalidSet;
         }
-        event.rights << QString::fromUtf8(rights->items[i].name);
+        wanted << QString::fromUtf8(rights->items[i].name);
     }
-    if ((flags & kAuthorizationFlagInteractionAllowed) == 0) {
-        event.status = errAuthorizationInteractionNotAllowed;
-    } else {
-        event.answer = TakeAnswer(root);
-        event.status = StatusOfAnswer(event.answer);
-    }
-    RecordAuthorizationEvent(root, event);
-    if (event.status != errAuthorizationSuccess) {
+    const OSStatus status = Ask(root, wanted, flags);
+    if (status != errAuthorizationSuccess) {
         delete created;
-        return event.status;
+        return status;
     }
-    created->rights = event.rights;
+    created->rights = wanted;
     created->granted = true;
+    created->grantedAt.start();
     *authorization = created;
     return errAuthorizationSuccess;
 }
@@ -213,30 +253,37 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     } else if (!authorization->granted ||
                !authorization->rights.contains(QStringLiteral(kAuthorizationRightExecute))) {
         status = errAuthorizationDenied;
-    } else if (!IsRunnableTool(root, pathToTool)) {
-        status = errAuthorizationToolExecuteFailure;
     }
-    int readEnd = -1;
-    pid_t pid = -1;
-    if (status == errAuthorizationSuccess) {
-        pid = Spawn(root, pathToTool, arguments, &readEnd);
-        if (pid < 0) {
-            status = errAuthorizationToolExecuteFailure;
+    if (authorization == nullptr || pathToTool == nullptr) {
+        // Refused before anything is forked.
+        RecordLaunch(root, pathToTool, arguments, status);
+        return status;
+    }
+    if (status == errAuthorizationSuccess &&
+        authorization->grantedAt.elapsed() > CredentialLifetimeMs(root)) {
+        // The credential has expired: the trampoline asks again, as on a Mac.
+        status = Ask(root, {QStringLiteral(kAuthorizationRightExecute)},
+                     kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights);
+        if (status == errAuthorizationSuccess) {
+            authorization->grantedAt.start();
         }
     }
+    if (status == errAuthorizationSuccess && !IsRunnableTool(root, pathToTool)) {
+        status = errAuthorizationToolExecuteFailure;
+    }
+    int comm = -1;
+    status = Trampoline(status, pathToTool, arguments, root, &comm);
     RecordLaunch(root, pathToTool, arguments, status);
     if (status != errAuthorizationSuccess) {
         return status;
     }
-    // As on a Mac the tool is the caller's child and no pid is handed out: the caller collects
-    // its exit status with wait() once the pipe has ended.
     if (communicationsPipe) {
-        *communicationsPipe = ::fdopen(readEnd, "r");
+        *communicationsPipe = ::fdopen(comm, "r+");
         if (*communicationsPipe == nullptr) {
-            ::close(readEnd);
+            ::close(comm);
         }
     } else {
-        ::close(readEnd);
+        ::close(comm);
     }
     return errAuthorizationSuccess;
 }

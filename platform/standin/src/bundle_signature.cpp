@@ -1,5 +1,6 @@
 #include "platform/standin/bundle_signature.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -96,7 +97,35 @@ bool SignBundle(const QString& bundle, const QByteArray& signerDer, EVP_PKEY* ke
                                error);
 }
 
-BundleSignature CheckBundleSignature(const QString& bundle, QString* reason) {
+bool SignBundleAdhoc(const QString& bundle, QString* error) {
+    QByteArray sealed;
+    if (!Sealed(bundle, &sealed, error)) {
+        return false;
+    }
+    return WriteFileAtomically(
+        QDir(bundle).filePath(QLatin1String(kSignatureFile)),
+        QByteArray(kMagic) + "\nsigner -\nsignature " +
+            QCryptographicHash::hash(sealed, QCryptographicHash::Sha256).toBase64() + '\n',
+        error);
+}
+
+bool IssuedByAnchor(const QByteArray& signerDer) {
+    static const char kAnchorPublicKey[] =
+        "-----BEGIN PUBLIC KEY-----\n"
+        "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEtxzSQ5LHC/WExQuUmK6U8RfFUuaE\n"
+        "WH0zr3F00YGIC29Hk069d8sRV4GniBBLtbXDGajQWE+LqKiPXgnGnXyAxw==\n"
+        "-----END PUBLIC KEY-----\n";
+    X509Ptr signer = ParseDer(signerDer);
+    BIO* bio = BIO_new_mem_buf(kAnchorPublicKey, -1);
+    KeyPtr key(bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr);
+    if (bio) {
+        BIO_free(bio);
+    }
+    return signer && key && X509_verify(signer.get(), key.get()) == 1;
+}
+
+BundleSignature CheckBundleSignature(const QString& bundle, QString* reason,
+                                     QByteArray* signerDer) {
     QByteArray sealed;
     if (!Sealed(bundle, &sealed, reason)) {
         return BundleSignature::kInvalid;
@@ -112,9 +141,20 @@ BundleSignature CheckBundleSignature(const QString& bundle, QString* reason) {
         Fail(reason, QStringLiteral("invalid signature (code or signature have been modified)"));
         return BundleSignature::kInvalid;
     }
-    X509Ptr signer = ParseDer(QByteArray::fromBase64(lines[1].mid(7)));
-    KeyPtr key(signer ? X509_get_pubkey(signer.get()) : nullptr);
     const QByteArray signature = QByteArray::fromBase64(lines[2].mid(10));
+    if (lines[1] == "signer -") {
+        if (signature != QCryptographicHash::hash(sealed, QCryptographicHash::Sha256)) {
+            Fail(reason, QStringLiteral("a sealed resource is missing or invalid"));
+            return BundleSignature::kInvalid;
+        }
+        if (signerDer) {
+            signerDer->clear();
+        }
+        return BundleSignature::kValid;
+    }
+    const QByteArray der = QByteArray::fromBase64(lines[1].mid(7));
+    X509Ptr signer = ParseDer(der);
+    KeyPtr key(signer ? X509_get_pubkey(signer.get()) : nullptr);
     std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
     if (!key || !ctx ||
         EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
@@ -124,6 +164,9 @@ BundleSignature CheckBundleSignature(const QString& bundle, QString* reason) {
                          sealed.size()) != 1) {
         Fail(reason, QStringLiteral("a sealed resource is missing or invalid"));
         return BundleSignature::kInvalid;
+    }
+    if (signerDer) {
+        *signerDer = der;
     }
     return BundleSignature::kValid;
 }

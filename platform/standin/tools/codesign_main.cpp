@@ -1,5 +1,9 @@
-// codesign of the simulated Mac: "--verify [--deep] [--strict] [-v...] BUNDLE" checks the
-// bundle's stand-in code signature (bundle_signature.h).
+// codesign of the simulated Mac: "--verify [--deep] [--strict] [-R=REQUIREMENT] BUNDLE" checks the
+// bundle's stand-in code signature (bundle_signature.h). As on a Mac an ad-hoc signature is valid
+// on disk, and only a requirement tells it apart: the one requirement known here, "anchor apple
+// generic", holds for code whose signer the stand-in for Apple's root issued (exit 3 otherwise).
+#include <cstdio>
+
 #include "platform/standin/bundle_signature.h"
 #include "platform/standin/tools/tool.h"
 
@@ -7,6 +11,9 @@ using namespace Sorvane::Standin;
 
 namespace {
 constexpr char kTool[] = "codesign";
+constexpr char kAnchorApple[] = "anchor apple generic";
+constexpr int kUsageCode = 2;
+constexpr int kRequirementCode = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -15,23 +22,47 @@ int main(int argc, char** argv) {
         return Fail(kTool, QStringLiteral("injected failure"));
     }
     bool verify = false;
+    bool required = false;
+    QString requirement;
     QStringList operands;
-    for (const QString& a : args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
         if (a == QLatin1String("--verify") || a == QLatin1String("-v")) {
             verify = true;
         } else if (a == QLatin1String("--deep") || a == QLatin1String("--strict") ||
                    a == QLatin1String("--verbose")) {
             continue;
+        } else if (a.startsWith(QLatin1String("-R=")) ||
+                   a.startsWith(QLatin1String("--test-requirement="))) {
+            required = true;
+            requirement = a.mid(a.indexOf(QLatin1Char('=')) + 1);
+        } else if ((a == QLatin1String("-R") || a == QLatin1String("--test-requirement")) &&
+                   i + 1 < args.size()) {
+            required = true;
+            requirement = args[++i];
         } else {
             operands << a;
         }
     }
     if (!verify || operands.size() != 1) {
-        return Fail(kTool, QStringLiteral("usage: codesign --verify [--deep] [--strict] PATH"));
+        Fail(kTool, QStringLiteral("usage: codesign --verify [--deep] [--strict] [-R=REQ] PATH"));
+        return kUsageCode;
+    }
+    if (required && requirement != QLatin1String(kAnchorApple)) {
+        Fail(kTool, QStringLiteral("unsupported requirement: ") + requirement);
+        return kUsageCode;
     }
     QString reason;
-    if (CheckBundleSignature(operands[0], &reason) != BundleSignature::kValid) {
+    QByteArray signer;
+    const BundleSignature signature = CheckBundleSignature(operands[0], &reason, &signer);
+    AfterCheckHook(ToolSysroot(), kTool);
+    if (signature != BundleSignature::kValid) {
         return Fail(kTool, operands[0] + QStringLiteral(": ") + reason);
+    }
+    if (required && !IssuedByAnchor(signer)) {
+        std::fputs("test-requirement: code failed to satisfy specified code requirement(s)\n",
+                   stderr);
+        return kRequirementCode;
     }
     return 0;
 }

@@ -41,24 +41,6 @@ int CheckSignature(const QString& path) {
     return 0;
 }
 
-// Test hook: var/db/standin/pkgutil/after-check names a SOURCE and a TARGET file (one a line);
-// right after the next signature check SOURCE is copied over TARGET and the hook is removed,
-// as a process racing the check would do.
-void AfterCheck(const QString& root) {
-    const QString hook = root + QStringLiteral("/var/db/standin/pkgutil/after-check");
-    QFile file(hook);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    file.close();
-    QFile::remove(hook);
-    if (lines.size() >= 2 && !lines[0].isEmpty() && !lines[1].isEmpty()) {
-        QFile::remove(lines[1]);
-        QFile::copy(lines[0], lines[1]);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +55,7 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == QLatin1String("--check-signature")) {
         const int code = CheckSignature(args[1]);
         std::fflush(stdout);
-        AfterCheck(root);
+        AfterCheckHook(root, kTool);
         return code;
     }
     std::vector<Receipt> receipts;

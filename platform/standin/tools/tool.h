@@ -17,7 +17,15 @@ void Out(const QString& line);
 int Fail(const char* tool, const QString& message);
 // Whether the simulated Mac makes this run fail: var/db/standin/fail/<tool> lists first
 // arguments ("--info", "detach", ...) or "*" for every run. A run listed the same way in
-// var/db/standin/hang/<tool> prints progress lines until its output is closed.
+// var/db/standin/hang/<tool> prints progress lines until its output is closed. Lines
+// "FIRST-ARGUMENT BEHAVIOUR [MS]" in var/db/standin/behave/<tool> make a run: "silent" (print
+// nothing, ignore a closed output and SIGTERM, exit 0 after MS), "helper" (leave a process
+// holding the output for MS, then go on), "stdin" (read standard input to its end first) or
+// "delay" (wait MS first).
 bool FailureInjected(const QString& root, const char* tool, const QStringList& args);
+// Test hook: var/db/standin/<tool>/after-check names a SOURCE and a TARGET file (one a line);
+// called right after a check, it copies SOURCE over TARGET and removes the hook, as a process
+// racing the check would do.
+void AfterCheckHook(const QString& root, const char* tool);
 
 }  // namespace Sorvane::Standin

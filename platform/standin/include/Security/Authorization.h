@@ -60,9 +60,11 @@ OSStatus AuthorizationCreate(const AuthorizationRights* rights,
 OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags flags);
 
 // Starts the tool (an absolute path inside the simulated Mac) with the arguments (ending in a
-// null entry). `communicationsPipe`, when not null, receives a stream carrying the tool's
-// standard output only. The tool is a child of the caller, which collects its exit status with
-// wait() after the pipe ends.
+// null entry), as a Mac does: through a trampoline child of the caller that is never waited for,
+// so the tool is not the caller's child and its exit status is not handed out.
+// `communicationsPipe`, when not null, receives one stream that is the tool's standard input
+// and standard output (its standard error stays the caller's). A right granted longer ago than
+// the simulated Mac's credential time is asked for again first.
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
                                             AuthorizationFlags options, char* const* arguments,
                                             FILE** communicationsPipe);
