@@ -42,6 +42,38 @@ QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
     return env;
 }
 
+// A probe that quits during a download: its output up to "probe: quit" (waited for up to
+// 20 s), and whether and how soon after that it ended; one still running after `limitMs` is
+// killed.
+struct QuitRun {
+    QByteArray out;
+    bool ended = false;
+    qint64 tookMs = 0;
+};
+
+QuitRun WaitForQuit(QProcess& probe, int limitMs) {
+    QuitRun run;
+    QElapsedTimer wait;
+    wait.start();
+    while (!run.out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
+           probe.state() != QProcess::NotRunning) {
+        probe.waitForReadyRead(100);
+        run.out += probe.readAllStandardOutput();
+    }
+    if (!run.out.contains("probe: quit\n")) {
+        return run;
+    }
+    QElapsedTimer quit;
+    quit.start();
+    run.ended = probe.waitForFinished(limitMs);
+    run.tookMs = quit.elapsed();
+    if (!run.ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    return run;
+}
+
 ProbeRun Run(QProcess& probe) {
     ProbeRun run;
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit) {
@@ -280,29 +312,14 @@ private slots:
         env.insert("SORVANE_PROBE_DOWNLOAD_URL", server.Url("/endless"));
         probe.setProcessEnvironment(env);
         probe.start(ProbePath(), QStringList());
-        QByteArray out;
-        QElapsedTimer wait;
-        wait.start();
-        while (!out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
-               probe.state() != QProcess::NotRunning) {
-            probe.waitForReadyRead(100);
-            out += probe.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("probe: quit\n"),
-                 qPrintable(out + ReadAll(LogFiles(tmp.path()).value(0))));
-        QElapsedTimer quit;
-        quit.start();
-        const bool ended = probe.waitForFinished(3000);
-        const qint64 took = quit.elapsed();
-        if (!ended) {
-            probe.kill();
-            probe.waitForFinished();
-        }
-        QVERIFY2(ended, "the process was still running 3 s after the quit");
+        QuitRun run = WaitForQuit(probe, 3000);
+        QVERIFY2(run.out.contains("probe: quit\n"),
+                 qPrintable(run.out + ReadAll(LogFiles(tmp.path()).value(0))));
+        QVERIFY2(run.ended, "the process was still running 3 s after the quit");
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
-        qInfo("ended %lld ms after the quit", took);
-        out += probe.readAllStandardOutput();
+        qInfo("ended %lld ms after the quit", run.tookMs);
+        QByteArray out = run.out + probe.readAllStandardOutput();
         QVERIFY(out.indexOf("probe: hidden") > out.indexOf("probe: quit"));
 
         const QString downloads = tmp.filePath("Sorvane/Downloads");
@@ -346,25 +363,10 @@ private slots:
         env.insert("SORVANE_PROBE_DOWNLOAD_QUIT", quitAfterMs);
         probe.setProcessEnvironment(env);
         probe.start(ProbePath(), QStringList());
-        QByteArray out;
-        QElapsedTimer wait;
-        wait.start();
-        while (!out.contains("probe: quit\n") && wait.elapsed() < 20000 &&
-               probe.state() != QProcess::NotRunning) {
-            probe.waitForReadyRead(100);
-            out += probe.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("probe: quit\n"), out.constData());
-        QElapsedTimer quit;
-        quit.start();
-        const bool ended = probe.waitForFinished(4500);
-        const qint64 took = quit.elapsed();
-        if (!ended) {
-            probe.kill();
-            probe.waitForFinished();
-        }
-        QVERIFY2(ended, "the process was still running 4.5 s after the quit");
-        qInfo("ended %lld ms after the quit", took);
+        const QuitRun run = WaitForQuit(probe, 4500);
+        QVERIFY2(run.out.contains("probe: quit\n"), run.out.constData());
+        QVERIFY2(run.ended, "the process was still running 4.5 s after the quit");
+        qInfo("ended %lld ms after the quit", run.tookMs);
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
         const QString downloads = tmp.filePath("Sorvane/Downloads");

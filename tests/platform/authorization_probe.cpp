@@ -22,29 +22,15 @@
 
 #include "core/package.h"
 #include "platform/macos/authorization.h"
+#include "tests/platform/zombies.h"
 #include "tests/support/test_log.h"
+
+using Sorvane::Tests::Zombies;
 
 namespace {
 
 void Print(const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-}
-
-int Zombies() {
-    int count = 0;
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 }  // namespace

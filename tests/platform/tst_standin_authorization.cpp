@@ -19,32 +19,16 @@
 
 #include "platform/standin/authorization_record.h"
 #include "simulated_mac.h"
+#include "zombies.h"
 
 using Sorvane::Standin::ReadAuthorizationRecord;
 using Sorvane::Tests::AskForAdmin;
 using Sorvane::Tests::Execute;
 using Sorvane::Tests::Launch;
 using Sorvane::Tests::SimulatedMac;
+using Sorvane::Tests::Zombies;
 
 namespace {
-
-// Children of this process that have ended but were not reaped.
-int Zombies() {
-    int count = 0;
-    const QString self = QString::number(::getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self.toLatin1()) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 // Children of this process that run the program at `path`.
 int ChildrenRunning(const QString& path) {
