@@ -62,10 +62,13 @@ bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& by
     return static_cast<bool>(in) || size == 0;
 }
 
-// Downloads the certificate at `url` into the downloads folder and fills `cert` from it;
-// false, logged under `operation`, when there is no certificate to look at.
-bool LoadCert(const char* operation, const std::string& url, Cert& cert,
-              std::shared_ptr<const std::atomic<bool>> cancel) {
+// Downloads the certificate at `url` (https only, at most kMaxCertBytes_) into the downloads
+// folder and reads it whole; false, logged under `operation`, when there are no bytes to look at.
+bool FetchCert(const char* operation, const std::string& url,
+               std::shared_ptr<const std::atomic<bool>> cancel, std::vector<unsigned char>& bytes,
+               std::string& path) {
+    // What is fetched here becomes or vouches for a trusted root of the machine: only over
+    // https, so that nobody on the way can hand in a root of their own.
     if (!Core::DirectDownloader::HasScheme(url, {"https"})) {
         Logger::FuncFailed(
             operation,
@@ -79,10 +82,21 @@ bool LoadCert(const char* operation, const std::string& url, Cert& cert,
     if (file.empty()) {
         return false;  // the download logged why
     }
-    const std::string path = file.generic_u8string();
-    std::vector<unsigned char> bytes;
+    path = file.generic_u8string();
     if (!ReadWhole(file, bytes)) {
         Logger::FuncFailed(operation, ("unable to read " + Quoted(path)).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Fetches the certificate at `url` and fills `cert` from it; false, logged under `operation`,
+// when there is no certificate to look at.
+bool LoadCert(const char* operation, const std::string& url, Cert& cert,
+              std::shared_ptr<const std::atomic<bool>> cancel) {
+    std::vector<unsigned char> bytes;
+    std::string path;
+    if (!FetchCert(operation, url, std::move(cancel), bytes, path)) {
         return false;
     }
     cert.Init(bytes, path);
@@ -145,24 +159,9 @@ Status Manager::AddCertToStore(const std::string& url, StoreType store) const {
         return Status::kNoRealization;
     }
 
-    // What is fetched here becomes a trusted root of the machine: only over https, so that
-    // nobody on the way can hand in a root of their own.
-    if (!Core::DirectDownloader::HasScheme(url, {"https"})) {
-        Logger::FuncFailed(
-            "AddCertToStore",
-            ("root certificates are downloaded only from https addresses: " + url).c_str());
-        return Status::kDownloadError;
-    }
-    const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, CertLimits());
-    if (file.empty()) {
-        return Status::kDownloadError;  // the download logged why
-    }
-    const std::string path = file.generic_u8string();
-
     std::vector<unsigned char> bytes;
-    if (!ReadWhole(file, bytes)) {
-        Logger::FuncFailed("AddCertToStore", ("unable to read " + Quoted(path)).c_str());
+    std::string path;
+    if (!FetchCert("AddCertToStore", url, nullptr, bytes, path)) {
         return Status::kDownloadError;
     }
 
