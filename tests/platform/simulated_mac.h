@@ -91,9 +91,11 @@ inline QString FixtureTool() {
 }
 
 inline Run RunProgram(const QString& program, const QStringList& args,
-                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                      const QString& workingDirectory = QString()) {
     QProcess process;
     process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, args);
     Run run;
     if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
@@ -149,8 +151,9 @@ public:
         return env;
     }
     // Runs a tool of the simulated Mac (a path relative to its root, like "usr/sbin/pkgutil").
-    Run Tool(const QString& relative, const QStringList& args, bool privileged = false) const {
-        return RunProgram(Path(relative), args, Environment(privileged));
+    Run Tool(const QString& relative, const QStringList& args, bool privileged = false,
+             const QString& workingDirectory = QString()) const {
+        return RunProgram(Path(relative), args, Environment(privileged), workingDirectory);
     }
 
 private:

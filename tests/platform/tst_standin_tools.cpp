@@ -471,6 +471,28 @@ private slots:
         }
     }
 
+    // Operands relative to the working folder, as a person types them.
+    void relativeBundleAndMemberPaths() {
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        const QString here = mac.Scratch(QString());
+        SORVANE_FIXTURE({"app", mac.Scratch("relt/A.app"), "--adhoc"});
+        const Run verify =
+            mac.Tool("usr/bin/codesign", {"--verify", "--strict", "relt/A.app"}, false, here);
+        QVERIFY2(verify.code == 0, verify.err.constData());
+
+        const Run image = Sorvane::Tests::RunProgram(
+            Sorvane::Tests::FixtureTool(),
+            {"dmg", "a.dmg", "--volume", "A", "--add", "A.app=relt/A.app"},
+            QProcessEnvironment::systemEnvironment(), here);
+        QVERIFY2(image.code == 0, image.err.constData());
+        QCOMPARE(mac.Tool("usr/bin/hdiutil",
+                          {"attach", "-mountpoint", mac.Path("Volumes/A"), mac.Scratch("a.dmg")})
+                     .code,
+                 0);
+        QCOMPARE(FilesBelow(mac.Path("Volumes/A")), FilesBelow(mac.Scratch("relt")));
+    }
+
     void findFailures() {
         SimulatedMac mac;
         QVERIFY2(mac.Ok(), mac.Error().constData());

@@ -37,10 +37,12 @@ bool Sealed(const QString& bundle, QByteArray* out, QString* error) {
     if (!top.isDir() || top.isSymLink()) {
         return Fail(error, QStringLiteral("code object is not a bundle: ") + bundle);
     }
+    // QDir gives relative paths back unchanged, so the walk starts from the absolute one.
+    const QDir base(top.absoluteFilePath());
     QStringList paths;
-    QDirIterator it(bundle, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(base.path(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    const QDir base(bundle);
     while (it.hasNext()) {
         const QString relative = base.relativeFilePath(it.next());
         if (relative == QLatin1String(kSignatureFolder) ||

@@ -100,8 +100,10 @@ bool PackTree(const QString& folder, QByteArray* out, QString* error) {
         return Fail(error, QStringLiteral("not a folder: ") + folder);
     }
     std::vector<TreeEntry> entries;
-    const QDir base(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    // QDir gives relative paths back unchanged, so the walk starts from the absolute one.
+    const QDir base(QFileInfo(folder).absoluteFilePath());
+    QDirIterator it(base.path(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
