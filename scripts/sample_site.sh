@@ -56,7 +56,7 @@ fx pkg "$SITE/packages/rutoken-drivers.pkg" --receipt ru.sorvane.sample.rtdriver
 fx pkg "$SITE/packages/jacarta-client.pkg" --receipt ru.sorvane.sample.jcclient=3.0.1 \
   --add "Library/Sorvane/Jacarta/readme.txt=$(payload jcclient)" "${SIGN[@]}"
 # Token browser plug-ins: a signed application bundle on a disk image, and a package on one.
-fx app "$WORK/RutokenPlugin.app" --display-name "Рутокен Плагин" --id ru.sorvane.sample.rtplugin --signed
+fx app "$WORK/RutokenPlugin.app" --display-name "Рутокен Плагин" --id ru.sorvane.sample.rtplugin --developer-id
 fx dmg "$SITE/packages/rutoken-plugin.dmg" --volume RutokenPlugin --add "RutokenPlugin.app=$WORK/RutokenPlugin.app"
 fx pkg "$WORK/jc-webclient.pkg" --receipt ru.sorvane.sample.jcweb=4.3.2 \
   --add "Library/Sorvane/JCWeb/readme.txt=$(payload jcweb)" "${SIGN[@]}"

@@ -49,9 +49,13 @@ constexpr char kPkgutilTool[] = "/usr/sbin/pkgutil";
 constexpr char kHdiutilTool[] = "/usr/bin/hdiutil";
 constexpr char kFindTool[] = "/usr/bin/find";
 constexpr char kCodesignTool[] = "/usr/bin/codesign";
-// Only code of Apple or of a developer Apple identified reaches /Applications; ad-hoc and
-// self-signed code, which anyone can make, does not satisfy it.
-constexpr char kCodeRequirement[] = "-R=anchor apple generic";
+// Only code signed with Developer ID reaches /Applications: an Apple root, the Developer ID
+// authority's marker on the issuer and the Developer ID Application marker on the signer.
+// Ad-hoc and self-signed code, which anyone can make, and Apple Development code, which any
+// Apple ID can sign, do not satisfy it.
+constexpr char kCodeRequirement[] =
+    "-R=anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] exists and "
+    "certificate leaf[field.1.2.840.113635.100.6.1.13] exists";
 
 void Log(const std::string& text, Level level) {
     Core::Logger::Log(text, level, true);

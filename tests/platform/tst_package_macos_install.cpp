@@ -202,7 +202,7 @@ void TestPackageMacosInstall::unsignedPkgRefused() {
 
 void TestPackageMacosInstall::imageWithApplication() {
     const QString bundle = mac_.Scratch("src1/Viewer.app");
-    QVERIFY(mac_.Fixture({"app", bundle, "--version", "1.0", "--signed"}));
+    QVERIFY(mac_.Fixture({"app", bundle, "--version", "1.0", "--developer-id"}));
     QVERIFY(mac_.Fixture(
         {"dmg", Www("Viewer.dmg"), "--volume", "Viewer", "--add", "Viewer.app=" + bundle}));
     const auto package = MakePackage({"Viewer.dmg", "/Volumes/Viewer", "Viewer.app", "", "", ""});
@@ -215,7 +215,7 @@ void TestPackageMacosInstall::imageWithApplication() {
 
     // A newer image mounts where the first one was, so the first is detached before.
     const QString newer = mac_.Scratch("src2/Viewer.app");
-    QVERIFY(mac_.Fixture({"app", newer, "--version", "2.0", "--signed"}));
+    QVERIFY(mac_.Fixture({"app", newer, "--version", "2.0", "--developer-id"}));
     QVERIFY(mac_.Fixture(
         {"dmg", Www("Viewer.dmg"), "--volume", "Viewer", "--add", "Viewer.app=" + newer}));
     const int mark = Sorvane::Test::LogLines().size();
@@ -518,7 +518,7 @@ void TestPackageMacosInstall::otherRunsStagedFilesSurvive() {
 // again, and nothing reaches /Applications.
 void TestPackageMacosInstall::bundleChangedAfterCheck() {
     const QString bundle = mac_.Scratch("src-changed/Moving.app");
-    QVERIFY(mac_.Fixture({"app", bundle, "--signed"}));
+    QVERIFY(mac_.Fixture({"app", bundle, "--developer-id"}));
     QVERIFY(mac_.Fixture(
         {"dmg", Www("Moving.dmg"), "--volume", "Moving", "--add", "Moving.app=" + bundle}));
     QFile evil(mac_.Scratch("evil-executable"));
@@ -543,13 +543,13 @@ void TestPackageMacosInstall::bundleChangedAfterCheck() {
 // A newer bundle takes the old one's place whole: no file of the old one stays to break its seal.
 void TestPackageMacosInstall::existingBundleReplacedWhole() {
     const QString old = mac_.At("Applications/Whole.app");
-    QVERIFY(mac_.Fixture({"app", old, "--version", "1.0", "--signed"}));
+    QVERIFY(mac_.Fixture({"app", old, "--version", "1.0", "--developer-id"}));
     QFile stale(old + "/Contents/Resources/old-only.txt");
     QVERIFY(QDir().mkpath(QFileInfo(stale).path()));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
     const QString bundle = mac_.Scratch("src-whole/Whole.app");
-    QVERIFY(mac_.Fixture({"app", bundle, "--version", "2.0", "--signed"}));
+    QVERIFY(mac_.Fixture({"app", bundle, "--version", "2.0", "--developer-id"}));
     QVERIFY(mac_.Fixture(
         {"dmg", Www("Whole.dmg"), "--volume", "Whole", "--add", "Whole.app=" + bundle}));
     const auto package = MakePackage({"Whole.dmg", "/Volumes/Whole", "Whole.app", "", "", ""});
@@ -683,7 +683,7 @@ void TestPackageMacosInstall::volumeNameDiffersFromMountPoint() {
 void TestPackageMacosInstall::licenceImageFailsAtOnce() {
     const QStringList before = Volumes();
     const QString bundle = mac_.Scratch("src-licence/Licensed.app");
-    QVERIFY(mac_.Fixture({"app", bundle, "--signed"}));
+    QVERIFY(mac_.Fixture({"app", bundle, "--developer-id"}));
     QVERIFY(mac_.Fixture({"dmg", Www("Licensed.dmg"), "--volume", "Licensed", "--licence", "--add",
                           "Licensed.app=" + bundle}));
     const auto package =
@@ -712,7 +712,7 @@ void TestPackageMacosInstall::bundleWithoutValidSignature_data() {
                               << "" << false << code + "code object is not signed at all";
     QTest::newRow("changed after signing")
         << "Changed"
-        << "--signed" << true << code + "a sealed resource is missing or invalid";
+        << "--developer-id" << true << code + "a sealed resource is missing or invalid";
     // Valid on disk, but anyone can make them.
     const QString requirement =
         "Unknown error exitCode: 3 test-requirement: code failed to "
@@ -721,6 +721,9 @@ void TestPackageMacosInstall::bundleWithoutValidSignature_data() {
                             << "--adhoc" << false << requirement;
     QTest::newRow("self-signed") << "SelfSigned"
                                  << "self" << false << requirement;
+    // Apple issues these to any Apple ID; applications are distributed with Developer ID.
+    QTest::newRow("Apple Development") << "Development"
+                                       << "--apple-development" << false << requirement;
 }
 
 void TestPackageMacosInstall::bundleWithoutValidSignature() {

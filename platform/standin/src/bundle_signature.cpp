@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -73,9 +74,70 @@ bool Sealed(const QString& bundle, QByteArray* out, QString* error) {
     return true;
 }
 
+QByteArray ChainLine(const QList<QByteArray>& chainDer) {
+    QByteArray line;
+    for (const QByteArray& der : chainDer) {
+        line += ' ' + der.toBase64();
+    }
+    return line;
+}
+
+// Each certificate is issued by the next, and the last by the stand-in for Apple's root.
+bool AnchoredAtApple(const QList<QByteArray>& chain) {
+    static const char kAnchorPublicKey[] =
+        "-----BEGIN PUBLIC KEY-----\n"
+        "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEtxzSQ5LHC/WExQuUmK6U8RfFUuaE\n"
+        "WH0zr3F00YGIC29Hk069d8sRV4GniBBLtbXDGajQWE+LqKiPXgnGnXyAxw==\n"
+        "-----END PUBLIC KEY-----\n";
+    if (chain.isEmpty()) {
+        return false;
+    }
+    for (int i = 0; i < chain.size(); ++i) {
+        X509Ptr certificate = ParseDer(chain[i]);
+        KeyPtr key;
+        if (i + 1 < chain.size()) {
+            X509Ptr issuer = ParseDer(chain[i + 1]);
+            key.reset(issuer ? X509_get_pubkey(issuer.get()) : nullptr);
+        } else {
+            BIO* bio = BIO_new_mem_buf(kAnchorPublicKey, -1);
+            key.reset(bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr);
+            BIO_free(bio);
+        }
+        if (!certificate || !key || X509_verify(certificate.get(), key.get()) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool SignBundle(const QString& bundle, const QByteArray& signerDer, EVP_PKEY* key, QString* error) {
+Requirement CheckRequirement(const QList<QByteArray>& chain, const QString& requirement) {
+    static const QRegularExpression kField(QStringLiteral(
+        "^(?:certificate|cert) (leaf|[0-9]+)\\[field\\.([0-9]+(?:\\.[0-9]+)+)\\] exists$"));
+    bool satisfied = true;
+    for (const QString& clause : requirement.split(QStringLiteral(" and "))) {
+        if (clause == QLatin1String("anchor apple generic")) {
+            satisfied = satisfied && AnchoredAtApple(chain);
+            continue;
+        }
+        const QRegularExpressionMatch match = kField.match(clause);
+        if (!match.hasMatch()) {
+            return Requirement::kUnsupported;
+        }
+        const int at = match.captured(1) == QLatin1String("leaf") ? 0 : match.captured(1).toInt();
+        X509Ptr certificate = at < chain.size() ? ParseDer(chain[at]) : nullptr;
+        ASN1_OBJECT* oid = OBJ_txt2obj(match.captured(2).toLatin1().constData(), 1);
+        const bool exists =
+            certificate && oid && X509_get_ext_by_OBJ(certificate.get(), oid, -1) >= 0;
+        ASN1_OBJECT_free(oid);
+        satisfied = satisfied && exists;
+    }
+    return satisfied ? Requirement::kSatisfied : Requirement::kNotSatisfied;
+}
+
+bool SignBundle(const QString& bundle, const QByteArray& signerDer,
+                const QList<QByteArray>& chainDer, EVP_PKEY* key, QString* error) {
     QByteArray sealed;
     if (!Sealed(bundle, &sealed, error)) {
         return false;
@@ -94,8 +156,9 @@ bool SignBundle(const QString& bundle, const QByteArray& signerDer, EVP_PKEY* ke
     }
     signature.truncate(static_cast<int>(length));
     return WriteFileAtomically(QDir(bundle).filePath(QLatin1String(kSignatureFile)),
-                               QByteArray(kMagic) + "\nsigner " + signerDer.toBase64() +
-                                   "\nsignature " + signature.toBase64() + '\n',
+                               QByteArray(kMagic) + "\nsigner " + signerDer.toBase64() + "\nchain" +
+                                   ChainLine(chainDer) + "\nsignature " + signature.toBase64() +
+                                   '\n',
                                error);
 }
 
@@ -106,28 +169,13 @@ bool SignBundleAdhoc(const QString& bundle, QString* error) {
     }
     return WriteFileAtomically(
         QDir(bundle).filePath(QLatin1String(kSignatureFile)),
-        QByteArray(kMagic) + "\nsigner -\nsignature " +
+        QByteArray(kMagic) + "\nsigner -\nchain\nsignature " +
             QCryptographicHash::hash(sealed, QCryptographicHash::Sha256).toBase64() + '\n',
         error);
 }
 
-bool IssuedByAnchor(const QByteArray& signerDer) {
-    static const char kAnchorPublicKey[] =
-        "-----BEGIN PUBLIC KEY-----\n"
-        "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEtxzSQ5LHC/WExQuUmK6U8RfFUuaE\n"
-        "WH0zr3F00YGIC29Hk069d8sRV4GniBBLtbXDGajQWE+LqKiPXgnGnXyAxw==\n"
-        "-----END PUBLIC KEY-----\n";
-    X509Ptr signer = ParseDer(signerDer);
-    BIO* bio = BIO_new_mem_buf(kAnchorPublicKey, -1);
-    KeyPtr key(bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr);
-    if (bio) {
-        BIO_free(bio);
-    }
-    return signer && key && X509_verify(signer.get(), key.get()) == 1;
-}
-
 BundleSignature CheckBundleSignature(const QString& bundle, QString* reason,
-                                     QByteArray* signerDer) {
+                                     QList<QByteArray>* chain) {
     QByteArray sealed;
     if (!Sealed(bundle, &sealed, reason)) {
         return BundleSignature::kInvalid;
@@ -138,19 +186,21 @@ BundleSignature CheckBundleSignature(const QString& bundle, QString* reason,
         return BundleSignature::kNone;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.size() != 4 || lines[0] != kMagic || !lines[1].startsWith("signer ") ||
-        !lines[2].startsWith("signature ") || !lines[3].isEmpty()) {
+    if (lines.size() != 5 || lines[0] != kMagic || !lines[1].startsWith("signer ") ||
+        (lines[2] != "chain" && !lines[2].startsWith("chain ")) ||
+        !lines[3].startsWith("signature ") || !lines[4].isEmpty()) {
         Fail(reason, QStringLiteral("invalid signature (code or signature have been modified)"));
         return BundleSignature::kInvalid;
     }
-    const QByteArray signature = QByteArray::fromBase64(lines[2].mid(10));
+    const QByteArray signature = QByteArray::fromBase64(lines[3].mid(10));
     if (lines[1] == "signer -") {
-        if (signature != QCryptographicHash::hash(sealed, QCryptographicHash::Sha256)) {
+        if (lines[2] != "chain" ||
+            signature != QCryptographicHash::hash(sealed, QCryptographicHash::Sha256)) {
             Fail(reason, QStringLiteral("a sealed resource is missing or invalid"));
             return BundleSignature::kInvalid;
         }
-        if (signerDer) {
-            signerDer->clear();
+        if (chain) {
+            chain->clear();
         }
         return BundleSignature::kValid;
     }
@@ -167,8 +217,13 @@ BundleSignature CheckBundleSignature(const QString& bundle, QString* reason,
         Fail(reason, QStringLiteral("a sealed resource is missing or invalid"));
         return BundleSignature::kInvalid;
     }
-    if (signerDer) {
-        *signerDer = der;
+    if (chain) {
+        *chain = {der};
+        for (const QByteArray& issuer : lines[2].mid(6).split(' ')) {
+            if (!issuer.isEmpty()) {
+                *chain << QByteArray::fromBase64(issuer);
+            }
+        }
     }
     return BundleSignature::kValid;
 }

@@ -7,6 +7,7 @@
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -41,6 +42,7 @@ private:
 };
 
 #define SORVANE_CRYPTO_CALL(name) inline const CryptoCall<decltype(::name)> name{#name};
+SORVANE_CRYPTO_CALL(ASN1_OBJECT_free)
 SORVANE_CRYPTO_CALL(ASN1_STRING_to_UTF8)
 SORVANE_CRYPTO_CALL(ASN1_TIME_to_tm)
 SORVANE_CRYPTO_CALL(BIO_free)
@@ -56,6 +58,7 @@ SORVANE_CRYPTO_CALL(EVP_MD_CTX_free)
 SORVANE_CRYPTO_CALL(EVP_MD_CTX_new)
 SORVANE_CRYPTO_CALL(EVP_PKEY_free)
 SORVANE_CRYPTO_CALL(EVP_sha256)
+SORVANE_CRYPTO_CALL(OBJ_txt2obj)
 SORVANE_CRYPTO_CALL(PEM_read_bio_PUBKEY)
 SORVANE_CRYPTO_CALL(PEM_read_bio_X509)
 SORVANE_CRYPTO_CALL(X509_NAME_ENTRY_get_data)
@@ -65,6 +68,7 @@ SORVANE_CRYPTO_CALL(X509_free)
 SORVANE_CRYPTO_CALL(X509_get0_notAfter)
 SORVANE_CRYPTO_CALL(X509_get0_notBefore)
 SORVANE_CRYPTO_CALL(X509_get0_serialNumber)
+SORVANE_CRYPTO_CALL(X509_get_ext_by_OBJ)
 SORVANE_CRYPTO_CALL(X509_get_issuer_name)
 SORVANE_CRYPTO_CALL(X509_get_pubkey)
 SORVANE_CRYPTO_CALL(X509_get_subject_name)

@@ -1,7 +1,7 @@
 // codesign of the simulated Mac: "--verify [--deep] [--strict] [-R=REQUIREMENT] BUNDLE" checks the
 // bundle's stand-in code signature (bundle_signature.h). As on a Mac an ad-hoc signature is valid
-// on disk, and only a requirement tells it apart: the one requirement known here, "anchor apple
-// generic", holds for code whose signer the stand-in for Apple's root issued (exit 3 otherwise).
+// on disk, and only a requirement tells it apart: "anchor apple generic" and certificate fields
+// such as Developer ID's (CheckRequirement) are known here; code that fails one exits 3.
 #include <cstdio>
 
 #include "platform/standin/bundle_signature.h"
@@ -11,7 +11,6 @@ using namespace Sorvane::Standin;
 
 namespace {
 constexpr char kTool[] = "codesign";
-constexpr char kAnchorApple[] = "anchor apple generic";
 constexpr int kUsageCode = 2;
 constexpr int kRequirementCode = 3;
 }  // namespace
@@ -48,18 +47,18 @@ int main(int argc, char** argv) {
         Fail(kTool, QStringLiteral("usage: codesign --verify [--deep] [--strict] [-R=REQ] PATH"));
         return kUsageCode;
     }
-    if (required && requirement != QLatin1String(kAnchorApple)) {
+    if (required && CheckRequirement({}, requirement) == Requirement::kUnsupported) {
         Fail(kTool, QStringLiteral("unsupported requirement: ") + requirement);
         return kUsageCode;
     }
     QString reason;
-    QByteArray signer;
-    const BundleSignature signature = CheckBundleSignature(operands[0], &reason, &signer);
+    QList<QByteArray> chain;
+    const BundleSignature signature = CheckBundleSignature(operands[0], &reason, &chain);
     AfterCheckHook(ToolSysroot(), kTool);
     if (signature != BundleSignature::kValid) {
         return Fail(kTool, operands[0] + QStringLiteral(": ") + reason);
     }
-    if (required && !IssuedByAnchor(signer)) {
+    if (required && CheckRequirement(chain, requirement) != Requirement::kSatisfied) {
         std::fputs("test-requirement: code failed to satisfy specified code requirement(s)\n",
                    stderr);
         return kRequirementCode;
