@@ -196,15 +196,19 @@ QString Staging::CopyBundle(const QString& source, const std::string& name) {
 
 bool Staging::MoveInto(const QString& staged, const QString& target) {
     const QString previous = folder_ + QStringLiteral("/previous");
+    // -h: a link that appears at the target is the target itself, never a folder to move into;
+    // a bundle cannot replace it, so the move fails and nothing goes through the link.
+    const auto move = [this](const QString& from, const QString& to) {
+        return Privileged(kMvTool, {"-h", from.toStdString(), to.toStdString()});
+    };
     const bool replacing = Inspect(target) != Level::kMissing;
     // Moved aside first: mv onto an existing folder would put the new bundle inside the old.
-    if (replacing && !Privileged(kMvTool, {target.toStdString(), previous.toStdString()})) {
+    if (replacing && !move(target, previous)) {
         return false;
     }
-    if (Inspect(target) != Level::kMissing ||
-        !Privileged(kMvTool, {staged.toStdString(), target.toStdString()})) {
+    if (Inspect(target) != Level::kMissing || !move(staged, target)) {
         if (replacing && Inspect(target) == Level::kMissing) {
-            Privileged(kMvTool, {previous.toStdString(), target.toStdString()});
+            move(previous, target);
         }
         return false;
     }

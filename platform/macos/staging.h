@@ -32,7 +32,7 @@ public:
     // a folder of root's whose links all stay inside it; empty (logged) otherwise.
     QString CopyBundle(const QString& source, const std::string& name);
     // Root puts the staged bundle `staged` at `target` (a host path), replacing a bundle of that
-    // name whole.
+    // name whole; a link at `target` fails the move and is never followed (mv -h).
     bool MoveInto(const QString& staged, const QString& target);
 
     // The run's folder as a macOS path.

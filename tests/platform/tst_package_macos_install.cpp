@@ -60,6 +60,7 @@ private slots:
     void otherRunsStagedFilesSurvive();
     void bundleChangedAfterCheck();
     void existingBundleReplacedWhole();
+    void linkPlantedAtApplicationsTarget();
     void privilegedToolFails_data();
     void privilegedToolFails();
     void hangingInstaller();
@@ -84,7 +85,8 @@ private:
     QString Staged(const QString& name) const {
         return Staging() + "/" + QString::number(QCoreApplication::applicationPid()) + "/" + name;
     }
-    bool Hook(const QString& tool, const QString& source, const QString& target) const;
+    bool Hook(const QString& tool, const QString& source, const QString& target,
+              bool link = false) const;
     QStringList Volumes() const {
         return QDir(mac_.At("Volumes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
@@ -128,14 +130,15 @@ std::unique_ptr<Sorvane::Core::Package> TestPackageMacosInstall::MakePackage(
 }
 
 // The stand-in tool's after-check hook: right after its next check, `source` is copied over
-// `target`, as a process of the user racing the check would do.
+// `target` (or `target` becomes a link to `source`), as a process of the user racing the check
+// would do.
 bool TestPackageMacosInstall::Hook(const QString& tool, const QString& source,
-                                   const QString& target) const {
+                                   const QString& target, bool link) const {
     const QString hook = mac_.At("var/db/standin/" + tool + "/after-check");
     QDir().mkpath(QFileInfo(hook).path());
     QFile file(hook);
     return file.open(QIODevice::WriteOnly) &&
-           file.write((source + "\n" + target + "\n").toUtf8()) > 0;
+           file.write((source + "\n" + target + "\n" + (link ? "link\n" : "")).toUtf8()) > 0;
 }
 
 QStringList TestPackageMacosInstall::TraceSteps(int mark) const {
@@ -565,6 +568,35 @@ void TestPackageMacosInstall::existingBundleReplacedWhole() {
     QVERIFY(verify.waitForFinished());
     QCOMPARE(verify.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(Staged(QString())));
+}
+
+// /Applications is the admin group's to write: a link planted at the bundle's name after the
+// last check never leads root's move elsewhere.
+void TestPackageMacosInstall::linkPlantedAtApplicationsTarget() {
+    const QString bundle = mac_.Scratch("src-planted/Planted.app");
+    QVERIFY(mac_.Fixture({"app", bundle, "--developer-id"}));
+    QVERIFY(mac_.Fixture(
+        {"dmg", Www("Planted.dmg"), "--volume", "Planted", "--add", "Planted.app=" + bundle}));
+    const QString elsewhere = mac_.Scratch("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString target = mac_.At("Applications/Planted.app");
+    QVERIFY(Hook("mv", elsewhere, target, true));
+    const auto package =
+        MakePackage({"Planted.dmg", "/Volumes/Planted", "Planted.app", "", "", ""});
+
+    const int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(package->Install({}), Status::kInstallFailed);
+    QVERIFY(!QFileInfo::exists(mac_.At("var/db/standin/mv/after-check")));  // planted
+    const QStringList errors = Sorvane::Test::LogMessagesSince(mark).filter("[ERROR]");
+    QVERIFY2(errors.contains("[ERROR] Installing: tool /bin/mv exited with status 1"),
+             qPrintable(errors.join('\n')));
+    QCOMPARE(errors.last(), QString("[ERROR] Installing: cp app to /Applications/ failed"));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(QFileInfo(target).isSymLink());
+    QCOMPARE(mac_.Launches("/bin/mv").last().first(), QString("-h"));
+    QVERIFY(!QFileInfo::exists(Staged(QString())));
+    QVERIFY(QFile::remove(target));
 }
 
 void TestPackageMacosInstall::privilegedToolFails_data() {

@@ -433,6 +433,39 @@ private slots:
         QCOMPARE(ReadAll(mac.Path("tmp/flat.pkg")), QByteArray("user's bytes"));
     }
 
+    void mvTargetLink_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("plain: into the folder the link leads to") << QStringList() << true;
+        QTest::newRow("-h: the link is the target") << QStringList{"-h"} << false;
+    }
+    // BSD mv: a target that is a link to a folder receives the source inside that folder,
+    // unless -h names the link itself; a folder cannot replace a link, so that move fails.
+    void mvTargetLink() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, followed);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        QVERIFY(WriteAll(mac.Path("tmp/src/X.app/Contents/Info.plist"), "plist"));
+        QVERIFY(QDir().mkpath(mac.Path("tmp/elsewhere")));
+        QVERIFY(QDir().mkpath(mac.Path("tmp/apps")));
+        QVERIFY(QFile::link(mac.Path("tmp/elsewhere"), mac.Path("tmp/apps/X.app")));
+        const Run run = mac.Tool(
+            "bin/mv", options + QStringList{mac.Path("tmp/src/X.app"), mac.Path("tmp/apps/X.app")});
+        QCOMPARE(run.code == 0, followed);
+        QVERIFY(QFileInfo(mac.Path("tmp/apps/X.app")).isSymLink());
+        QCOMPARE(FilesBelow(mac.Path("tmp/elsewhere")),
+                 followed ? QStringList({"X.app", "X.app/Contents", "X.app/Contents/Info.plist"})
+                          : QStringList());
+        QCOMPARE(QFileInfo::exists(mac.Path("tmp/src/X.app")), !followed);
+        // With no link there the source is renamed, with or without -h.
+        QVERIFY(QFile::remove(mac.Path("tmp/apps/X.app")));
+        const QString from = followed ? mac.Path("tmp/elsewhere/X.app") : mac.Path("tmp/src/X.app");
+        QCOMPARE(mac.Tool("bin/mv", options + QStringList{from, mac.Path("tmp/apps/X.app")}).code,
+                 0);
+        QCOMPARE(ReadAll(mac.Path("tmp/apps/X.app/Contents/Info.plist")), QByteArray("plist"));
+    }
+
     void codesignRequirement_data() {
         QTest::addColumn<QString>("signing");
         QTest::addColumn<int>("plain");          // exit code of --verify alone

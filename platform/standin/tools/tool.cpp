@@ -141,7 +141,11 @@ void AfterCheckHook(const QString& root, const char* tool) {
     QFile::remove(hook);
     if (lines.size() >= 2 && !lines[0].isEmpty() && !lines[1].isEmpty()) {
         QFile::remove(lines[1]);
-        QFile::copy(lines[0], lines[1]);
+        if (lines.size() >= 3 && lines[2] == QLatin1String("link")) {
+            QFile::link(lines[0], lines[1]);
+        } else {
+            QFile::copy(lines[0], lines[1]);
+        }
     }
 }
 

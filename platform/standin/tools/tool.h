@@ -25,7 +25,8 @@ int Fail(const char* tool, const QString& message);
 bool FailureInjected(const QString& root, const char* tool, const QStringList& args);
 // Test hook: var/db/standin/<tool>/after-check names a SOURCE and a TARGET file (one a line);
 // called right after a check, it copies SOURCE over TARGET and removes the hook, as a process
-// racing the check would do.
+// racing the check would do. A third line "link" makes TARGET a symbolic link to SOURCE instead.
+// mv calls it as it starts, which stands for the moment after its caller's last check.
 void AfterCheckHook(const QString& root, const char* tool);
 
 }  // namespace Sorvane::Standin
