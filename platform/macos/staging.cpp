@@ -130,8 +130,9 @@ bool Staging::Make() {
         if (found == Level::kLink) {
             return refuse(shown, "is a symbolic link");
         }
-        if (found == Level::kMissing || found == Level::kForeign ||
-            (found == Level::kRoots && ours)) {
+        // Stock Macs keep both system levels root's and 755; one that others can write could
+        // be swapped under root's copy, so it is refused as the program's own would be.
+        if (found != Level::kRootsAlone) {
             return refuse(shown, "is not a folder of root alone");
         }
     }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "core/package.h"
 #include "platform/macos/package_macos.h"
 #include "tests/platform/mac_fixture.h"
@@ -57,6 +59,8 @@ private slots:
     void downloadSwappedAfterCheck();
     void linkInStagingPath_data();
     void linkInStagingPath();
+    void writableLevelAboveStaging_data();
+    void writableLevelAboveStaging();
     void otherRunsStagedFilesSurvive();
     void bundleChangedAfterCheck();
     void existingBundleReplacedWhole();
@@ -495,6 +499,43 @@ void TestPackageMacosInstall::linkInStagingPath() {
 }
 
 // Each run stages in a folder of its own: what another run staged, under any name, stays.
+void TestPackageMacosInstall::writableLevelAboveStaging_data() {
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("group-writable /Library") << "/Library" << 0775;
+    QTest::newRow("world-writable /Library/Application Support")
+        << "/Library/Application Support" << 0777;
+    QTest::newRow("group-writable program folder")
+        << "/Library/Application Support/Sorvane" << 0775;
+}
+
+// A level that others than root can write could be swapped under root's copy: refused before
+// root copies anything. Stock Macs have /Library and /Library/Application Support at 755.
+void TestPackageMacosInstall::writableLevelAboveStaging() {
+    QFETCH(QString, level);
+    QFETCH(int, mode);
+    const QString path = mac_.At(level.mid(1));
+    QVERIFY(QDir().mkpath(path));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+    const QString id = "org.writable." + QString::number(qHash(level));
+    QVERIFY(mac_.MakeSignedPkg(Www("Writable.pkg"), {id + "=1.0"}));
+    const auto package = MakePackage({"Writable.pkg", "", "", id, "", ""});
+    const int copies = mac_.Launches("/bin/cp").size();
+
+    const int mark = Sorvane::Test::LogLines().size();
+    const Status status = package->Install({});
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    QCOMPARE(status, Status::kInstallFailed);
+    QCOMPARE(Sorvane::Test::LogMessagesSince(mark).filter("[ERROR]"),
+             (QStringList{"[ERROR] InstallPackage: staging folder " + level +
+                              " is not a folder of root alone; nothing staged",
+                          "[ERROR] InstallPackage: could not copy Writable.pkg to the staging "
+                          "folder",
+                          "[ERROR] Installing: install package failed"}));
+    QCOMPARE(mac_.Launches("/bin/cp").size(), copies);
+    QCOMPARE(package->IsInstalled(), Status::kNotFound);
+}
+
 void TestPackageMacosInstall::otherRunsStagedFilesSurvive() {
     const QString other = Staging() + "/" + QString::number(QCoreApplication::applicationPid() + 1);
     QVERIFY(QDir().mkpath(other));
