@@ -351,6 +351,11 @@ Status Package::Install(const Core::ProgressCallback& progress) const {
         return Status::kDownloadFailed;
     }
     const std::string extension = Extension(file);
+    // From the first detach to the last privileged tool, no other copy's step runs beside.
+    MacLock lock(kInstalling);
+    if ((extension == ".dmg" || extension == ".pkg") && !lock.Take()) {
+        return Status::kInstallFailed;
+    }
     if (extension == ".dmg") {
         return installFromImage(file);
     }
@@ -547,7 +552,9 @@ Status Package::Configure() const {
     const std::vector<std::string> listed = GetStrings("trustedSites");
     const std::set<std::string> sites(listed.begin(), listed.end());
     if (!sites.empty()) {
-        result = CryptoProPlugAddTrustedSites(sites) ? Status::kSuccess : Status::kConfigureFailed;
+        MacLock lock(std::string(kTrustedSites) + ": ");
+        result = lock.Take() && CryptoProPlugAddTrustedSites(sites) ? Status::kSuccess
+                                                                    : Status::kConfigureFailed;
     }
     LogStep(std::string("Configuring") + ": " + "\"" + PrettyName() + "\"",
             result == Status::kSuccess ? Step::kSuccessful : Step::kUnsuccessful);

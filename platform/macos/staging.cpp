@@ -3,12 +3,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <iterator>
+#include <mutex>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +30,7 @@ namespace Sorvane::Platform {
 namespace {
 
 constexpr char kStagingRoot[] = "/Library/Application Support/Sorvane/Staging";
+constexpr char kLockFolder[] = "/Library/Application Support";
 // The levels above the staging root that must be root's folders too; each is checked before
 // root works below it.
 constexpr const char* kLevels[] = {"/Library", "/Library/Application Support",
@@ -121,7 +131,8 @@ bool Staging::Make() {
         if (found == Level::kMissing && ours) {
             // Root makes the folders of its own; what root makes no one else can change. Another
             // run may make it at the same time: what counts is what is there afterwards.
-            Privileged(kMkdirTool, {"-m", "755", path.toStdString()});
+            // -p: a folder that is there by now is no error; what is there is checked below.
+            Privileged(kMkdirTool, {"-p", "-m", "755", path.toStdString()});
             found = Inspect(path);
             if (found == Level::kMissing) {
                 return refuse(shown, "could not be made");
@@ -135,6 +146,11 @@ bool Staging::Make() {
         if (found != Level::kRootsAlone) {
             return refuse(shown, "is not a folder of root alone");
         }
+    }
+    // Once a run: what runs that ended left behind goes, never what a running one uses.
+    static std::atomic<bool> swept{false};
+    if (!swept.exchange(true)) {
+        RemoveEndedRuns();
     }
     const QString path = MacPath(run);
     switch (Inspect(path)) {
@@ -216,6 +232,22 @@ bool Staging::MoveInto(const QString& staged, const QString& target) {
     return true;
 }
 
+void Staging::RemoveEndedRuns() const {
+    const QString root = MacPath(QString::fromLatin1(kStagingRoot));
+    const qint64 own = QCoreApplication::applicationPid();
+    for (const QString& name : QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        // A pid in use, by a run or anything else (also another user's: EPERM), counts as running.
+        if (!number || pid <= 0 || pid == own || pid > INT_MAX ||
+            ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        Privileged(kRmTool, {"-rf", (root + QLatin1Char('/') + name).toStdString()});
+    }
+}
+
 void Staging::Remove() {
     if (folder_.isEmpty()) {
         return;
@@ -226,6 +258,85 @@ void Staging::Remove() {
             Core::Logger::Level::kError, true);
     }
     folder_.clear();
+}
+
+namespace {
+
+std::mutex lockMutex;
+int lockDepth = 0;
+int lockFd = -1;
+
+// How long a step waits for another copy's step: about as long as a few privileged tools at
+// their limit.
+qint64 LockWaitMs() {
+    return 3LL * Authorization::ToolTimeLimitMs();
+}
+
+}  // namespace
+
+MacLock::MacLock(std::string prefix) : prefix_(std::move(prefix)) {}
+
+MacLock::~MacLock() {
+    if (!held_) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lockMutex);
+    if (--lockDepth == 0) {
+        ::close(lockFd);  // lets go of the lock
+        lockFd = -1;
+    }
+}
+
+bool MacLock::Take() {
+    if (held_) {
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(lockMutex);
+    if (lockDepth > 0) {
+        ++lockDepth;
+        held_ = true;
+        return true;
+    }
+    const auto fail = [this](const std::string& why) {
+        Core::Logger::Log(prefix_ + why + "; this step is not done", Core::Logger::Level::kError,
+                          true);
+        return false;
+    };
+    const QString folder = MacPath(QString::fromLatin1(kLockFolder));
+    // Not inherited by the tools: one that outlives its step must not hold the lock.
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // What root does is guarded by the staging checks; a folder others could swap, which those
+    // refuse, could only make this lock fail or wait.
+    if (fd < 0) {
+        return fail(std::string("the lock folder ") + kLockFolder +
+                    " cannot be opened: " + strerror(errno));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool waiting = false;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd);
+            return fail("the lock of this Mac cannot be taken: " + std::string(strerror(errno)));
+        }
+        if (clock.elapsed() > LockWaitMs()) {
+            ::close(fd);
+            return fail("another copy of the program is still configuring this Mac");
+        }
+        if (!waiting) {
+            waiting = true;
+            Core::Logger::Log(prefix_ +
+                                  "another copy of the program is configuring this Mac; "
+                                  "waiting for it",
+                              Core::Logger::Level::kWarn, true);
+        }
+        QThread::msleep(100);
+    }
+    lockFd = fd;
+    lockDepth = 1;
+    held_ = true;
+    return true;
 }
 
 }  // namespace Sorvane::Platform

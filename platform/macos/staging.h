@@ -11,7 +11,8 @@ namespace Sorvane::Platform {
 // "/Library/Application Support/Sorvane/Staging/<pid>", made afresh by root, owned by root and
 // writable by root only. What the user can change after a check is never what root uses: root
 // copies the bytes here, and only the copy is checked again and used. Nothing is followed
-// through a symbolic link; the folder is removed when the object goes.
+// through a symbolic link; the folder is removed when the object goes. The run's first Make()
+// also removes the folders of runs whose process no longer exists.
 class Staging {
 public:
     // `prefix` begins the log lines of the step that stages ("InstallPackage: ").
@@ -40,10 +41,34 @@ public:
 
 private:
     bool Privileged(const char* tool, const std::vector<std::string>& arguments) const;
+    void RemoveEndedRuns() const;
     void Remove();
 
     std::string prefix_;
     QString folder_;  // host path; empty until made
+};
+
+// One step that changes the Mac at a time, whichever copy of the program runs it: two copies
+// would mount at the same /Volumes/<name>, detach each other's images and race on the staging
+// folders. The lock is an flock(2) on /Library/Application Support, a folder of root alone on
+// every Mac that any user can open, so nothing needs making before it and a copy that dies lets
+// go of it. Held from Take() until the object goes; nested holders in one process share it.
+class MacLock {
+public:
+    // `prefix` begins the log lines of the step ("Installing: ").
+    explicit MacLock(std::string prefix);
+    ~MacLock();
+
+    MacLock(const MacLock&) = delete;
+    MacLock& operator=(const MacLock&) = delete;
+
+    // Waits while another copy holds the lock (logged once); false (logged) when it is still
+    // held after the wait limit or cannot be taken.
+    bool Take();
+
+private:
+    std::string prefix_;
+    bool held_ = false;
 };
 
 }  // namespace Sorvane::Platform

@@ -228,6 +228,11 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 "the file holds no certificate");
     }
+    MacLock lock(kAddPrefix);
+    if (!lock.Take()) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "another copy of the program is configuring this Mac");
+    }
     const std::string name = std::filesystem::path(cert.FilePath()).filename().string();
     Staging staging(kAddPrefix);
     const QString staged = name.empty() || name == "." || name == ".." || !staging.Make()

@@ -537,7 +537,8 @@ void TestPackageMacosInstall::writableLevelAboveStaging() {
 }
 
 void TestPackageMacosInstall::otherRunsStagedFilesSurvive() {
-    const QString other = Staging() + "/" + QString::number(QCoreApplication::applicationPid() + 1);
+    // pid 1 always runs, so its folder is never taken for an ended run's.
+    const QString other = Staging() + "/1";
     QVERIFY(QDir().mkpath(other));
     QFile theirs(other + "/Shared.pkg");
     QVERIFY(theirs.open(QIODevice::WriteOnly));
