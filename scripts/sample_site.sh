@@ -55,7 +55,8 @@ fx pkg "$SITE/packages/rutoken-drivers.pkg" --receipt ru.sorvane.sample.rtdriver
   --add "Library/Sorvane/Rutoken/readme.txt=$(payload rtdrivers)" "${SIGN[@]}"
 fx pkg "$SITE/packages/jacarta-client.pkg" --receipt ru.sorvane.sample.jcclient=3.0.1 \
   --add "Library/Sorvane/Jacarta/readme.txt=$(payload jcclient)" "${SIGN[@]}"
-# Token browser plug-ins: a signed application bundle on a disk image, and a package on one.
+# Token browser plug-ins: a Developer ID-signed application bundle on a disk image, and a
+# package on one.
 fx app "$WORK/RutokenPlugin.app" --display-name "Рутокен Плагин" --id ru.sorvane.sample.rtplugin --developer-id
 fx dmg "$SITE/packages/rutoken-plugin.dmg" --volume RutokenPlugin --add "RutokenPlugin.app=$WORK/RutokenPlugin.app"
 fx pkg "$WORK/jc-webclient.pkg" --receipt ru.sorvane.sample.jcweb=4.3.2 \
