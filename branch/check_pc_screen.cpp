@@ -115,6 +115,12 @@ std::optional<QString> FinalText(Core::InstallKitType kit) {
     }
 }
 
+// Every button of `widget` ignores presses for a moment after it appears.
+void ProtectButtons(QWidget* widget) {
+    for (QPushButton* button : widget->findChildren<QPushButton*>())
+        ClickGuard::Protect(button);
+}
+
 QLabel* MakePopup(const char* style, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(QString::fromUtf8(style));
@@ -191,6 +197,10 @@ CheckPCScreen::CheckPCScreen(QWidget* parent, Qt::WindowFlags flags)
           ui_->restartCheckingButton, ui_->finishConfigureButton, ui_->startConfigureButton,
           ui_->startCheckingButton})
         ClickGuard::Protect(button);
+    // The choices come back where the card was ("Изменить"), and a cell that opens puts its
+    // tiles where the pointer is.
+    ProtectButtons(kitSelectionWidget_);
+    ProtectButtons(browserSelectionWidget_);
 }
 
 CheckPCScreen::~CheckPCScreen() {
@@ -298,6 +308,7 @@ void CheckPCScreen::DrawMiniInstallKitWidget() {
                                       browserSelectionWidget_->GetBrowserTitle());
     connect(miniInstallKitWidget_, &MiniInstallKitWidget::ChangeKitButtonClicked, this,
             &CheckPCScreen::onChangeKitButtonClicked);
+    ProtectButtons(miniInstallKitWidget_);
 }
 
 void CheckPCScreen::onStartCheckingButtonClicked() {

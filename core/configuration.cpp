@@ -87,9 +87,14 @@ bool Configuration::CheckPackage(const std::shared_ptr<Package>& package,
                                  const StatusCallback& callback) {
     Logger::Log(kCheckingPackage, Logger::Status::kStart, true);
     const bool installed = package->IsInstalled() == Status::kSuccess;
-    Report(callback, *package, installed ? Status::kFound : Status::kNotFound);
-    Logger::Log(kCheckingPackage, Outcome(installed), true);
-    return installed;
+    // In place is not enough: a configuration step that is not known to be done is offered.
+    const bool configured = installed && package->IsConfigured() == Status::kSuccess;
+    Report(callback, *package,
+           !installed   ? Status::kNotFound
+           : configured ? Status::kFound
+                        : Status::kConfigureFailed);
+    Logger::Log(kCheckingPackage, Outcome(configured), true);
+    return configured;
 }
 
 bool Configuration::Configure(const std::shared_ptr<Package>& package,
@@ -97,8 +102,10 @@ bool Configuration::Configure(const std::shared_ptr<Package>& package,
     Logger::Log(kInstallingAndConfiguring, Logger::Status::kStart, true);
 
     if (package->IsInstalled() == Status::kSuccess) {
-        // Present already: a configuration failure counts whatever the mandatory flag says.
-        const bool configured = package->Configure() == Status::kSuccess;
+        // Present already: only a configuration step not known to be done runs, and its
+        // failure counts whatever the mandatory flag says.
+        const bool configured =
+            package->IsConfigured() == Status::kSuccess || package->Configure() == Status::kSuccess;
         Report(callback, *package, configured ? Status::kFound : Status::kConfigureFailed);
         Logger::Log(kInstallingAndConfiguring, Outcome(configured), true);
         return configured;

@@ -20,6 +20,9 @@ public:
     virtual Status IsInstalled() const = 0;
     virtual Status Install(const ProgressCallback& progress) const = 0;
     virtual Status Configure() const = 0;
+    // Whether the package's configuration step is known to be done: kSuccess, or kNotFound.
+    // A package with nothing to configure is done.
+    virtual Status IsConfigured() const { return Status::kSuccess; }
 
     void SetMandatoryDelivery(bool value) { mandatoryDelivery_ = value; }
     void SetTag(const std::string& value) { tag_ = value; }

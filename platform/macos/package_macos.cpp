@@ -12,6 +12,7 @@
 
 #include "core/logger.h"
 #include "platform/macos/authorization.h"
+#include "platform/macos/configured_sites.h"
 #include "platform/macos/mac_path.h"
 #include "platform/macos/staging.h"
 #include "platform/macos/tool_run.h"
@@ -544,17 +545,39 @@ bool Package::signedByTrustedSigner(const QString& path, const std::string& name
     return true;
 }
 
+std::set<std::string> Package::TrustedSites() const {
+    if (GetInternalTag() != Core::InternalTag::kCryptoProCsp) {
+        return {};
+    }
+    const std::vector<std::string> listed = GetStrings("trustedSites");
+    return std::set<std::string>(listed.begin(), listed.end());
+}
+
+Status Package::IsConfigured() const {
+    const std::set<std::string> sites = TrustedSites();
+    if (sites.empty() || ConfiguredSites::Recorded(sites)) {
+        return Status::kSuccess;
+    }
+    Log(std::string(kDetection) + "trusted sites of \"" + PrettyName() +
+            "\" are not recorded as added",
+        Level::kInfo);
+    return Status::kNotFound;
+}
+
 Status Package::Configure() const {
     if (GetInternalTag() != Core::InternalTag::kCryptoProCsp) {
         return Status::kSuccess;
     }
     Status result = Status::kSuccess;
-    const std::vector<std::string> listed = GetStrings("trustedSites");
-    const std::set<std::string> sites(listed.begin(), listed.end());
+    const std::set<std::string> sites = TrustedSites();
     if (!sites.empty()) {
         MacLock lock(std::string(kTrustedSites) + ": ");
         result = lock.Take() && CryptoProPlugAddTrustedSites(sites) ? Status::kSuccess
                                                                     : Status::kConfigureFailed;
+        // The tool shows no one what it holds: the next check learns it from this record.
+        if (result == Status::kSuccess) {
+            ConfiguredSites::Record(sites);
+        }
     }
     LogStep(std::string("Configuring") + ": " + "\"" + PrettyName() + "\"",
             result == Status::kSuccess ? Step::kSuccessful : Step::kUnsuccessful);

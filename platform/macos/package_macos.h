@@ -22,6 +22,8 @@ public:
     Core::Status IsInstalled() const override;
     Core::Status Install(const Core::ProgressCallback& progress) const override;
     Core::Status Configure() const override;
+    // The crypto-provider's trusted sites are done once this program recorded them as added.
+    Core::Status IsConfigured() const override;
 
     bool checkMinimumRequiredVersion(const QByteArray& id) const;
     // The entry `key` of additionally_ split at blanks, empty pieces dropped.
@@ -38,6 +40,7 @@ private:
     bool signedByTrustedSigner(const QString& path, const std::string& name) const;
     Core::Status installApplication(const QString& inner, const QString& mountPoint,
                                     const std::string& shownMountPoint) const;
+    std::set<std::string> TrustedSites() const;
 };
 
 // The runs between separators, in order, without the empty ones.

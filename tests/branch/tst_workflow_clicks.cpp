@@ -5,6 +5,7 @@
 
 #include "branch/check_pc_screen.h"
 #include "branch/click_guard.h"
+#include "branch/kit_selection_widget.h"
 #include "core/global_holder.h"
 #include "core/worker.h"
 #include "tests/branch/workflow_main.h"
@@ -31,6 +32,15 @@ void ClickAt(QWidget* window, QPoint place) {
     QWidget* target = window->childAt(place);
     QVERIFY(target);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window, place));
+}
+
+// The button that `widget` is part of, or null.
+QPushButton* ButtonOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            return button;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -86,6 +96,56 @@ private slots:
         QCOMPARE(nextClicked.count(), 1);
         QVERIFY(view.Screen()->GetIsConfiguring());
         QVERIFY(view.Shown("stopConfigureButton"));
+    }
+
+    // "Изменить" gives way to the kit choice: its tiles, cells and browsers ignore presses for
+    // the double-click interval, so the second click keeps the kit the user had.
+    void secondClickOnChangeKit() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        auto window = OpenWindow();
+        View view(window.get());
+        const Kit kit = Kit::kCryptoProRutoken;
+        view.SelectKit(kit);
+        view.Click("startCheckingButton");
+        QTRY_COMPARE_WITH_TIMEOUT(view.InfoText(), kReady, 60000);
+        QPushButton* change = view.ChangeKitButton();
+        QVERIFY(change);
+        QTRY_VERIFY_WITH_TIMEOUT(Branch::ClickGuard::TakesClicks(change), kInterval + 5000);
+        const QPoint place = change->mapTo(window.get(), change->rect().center());
+        auto* chooser = window->findChild<Branch::KitSelectionWidget*>();
+
+        ClickAt(window.get(), place);
+        QVERIFY(view.KitChoiceShown());
+        // What the second click meets is a choice of the kit.
+        QWidget* under = ShownAt(window.get(), place);
+        QVERIFY(under && chooser->isAncestorOf(under));
+        ClickAt(window.get(), place);
+        QCOMPARE(chooser->GetInstallKit(), kit);
+        QVERIFY(view.KitChoiceShown());
+
+        // Everything of the choice that has just appeared waits, then takes clicks.
+        const auto choices = view.Screen()
+                                 ->findChild<QWidget*>("installKitSelectionFrame")
+                                 ->findChildren<QPushButton*>() +
+                             view.Screen()
+                                 ->findChild<QWidget*>("browserSelectionFrame")
+                                 ->findChildren<QPushButton*>();
+        QStringList eager;
+        for (QPushButton* button : choices) {
+            if (button->isVisible() && Branch::ClickGuard::TakesClicks(button))
+                eager << button->objectName() + QLatin1Char('@') +
+                             QString::number(button->mapTo(window.get(), QPoint()).x()) +
+                             QLatin1Char(',') +
+                             QString::number(button->mapTo(window.get(), QPoint()).y());
+        }
+        QVERIFY2(eager.isEmpty(), qPrintable(eager.join(QLatin1Char(' '))));
+        // Once the interval is over the same click chooses what it lands on.
+        QPushButton* tile = ButtonOf(under);
+        QVERIFY(tile);
+        QTRY_VERIFY_WITH_TIMEOUT(Branch::ClickGuard::TakesClicks(tile), kInterval + 5000);
+        ClickAt(window.get(), place);
+        QVERIFY(chooser->GetInstallKit() != kit);
     }
 
     // "Перейти к настройке " → "Остановить настройку" → "Возобновить настройку" → "Остановить

@@ -555,6 +555,76 @@ private slots:
             QVERIFY2(!request.path.startsWith("/packages/"), request.path.constData());
     }
 
+    // The crypto-provider's tool fails: a later check does not take the installed package for
+    // a configured one, and offers the configuration, which then only configures it.
+    void recheckAfterFailedCryptoProviderConfiguration() {
+        Mac mac;
+        bool ok = false;
+        mac.Fixture({QStringLiteral("fail-tool"), mac.Root(), QStringLiteral("cpconfig"),
+                     QStringLiteral("-ini")},
+                    &ok);
+        QVERIFY(ok);
+        const Kit kit = Kit::kCryptoPro;
+        const QString notConfigured = QStringLiteral("Не удалось настроить ") + kCsp;
+        Road road(kit);
+        QVERIFY(road.Ready());
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), kFailed);
+        QCOMPARE(road.view.Row(kCsp), notConfigured);
+        QVERIFY(mac.Receipts().contains(QStringLiteral("ru.sorvane.sample.csp")));
+        QVERIFY(mac.TrustedSites().isEmpty());
+
+        bool saidConfigured = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout,
+                [&] { saidConfigured = saidConfigured || road.view.InfoText() == FinalText(kit); });
+        watch.start(1);
+        auto recheck = [&] {
+            road.view.ClickChangeKit();
+            QVERIFY(road.view.KitChoiceShown());
+            road.view.Click("startCheckingButton");
+        };
+        // Asked twice: the failed step stays offered until it has been done.
+        for (int i = 0; i < 2; ++i) {
+            recheck();
+            QVERIFY(road.Ready());
+            QVERIFY(!saidConfigured);
+            QCOMPARE(road.view.ShownButtons(),
+                     (QStringList{"restartCheckingButton", "startConfigureButton"}));
+            QCOMPARE(road.view.Rows(),
+                     (QStringList{QStringLiteral("Нашли ") + kConnection, notConfigured,
+                                  QStringLiteral("Нашли ") + kCades,
+                                  QStringLiteral("Нашли ") + kRootCerts}));
+        }
+
+        // The tool works again: the configuration configures the installed package only.
+        mac.Fixture({QStringLiteral("fail-tool"), mac.Root(), QStringLiteral("cpconfig")}, &ok);
+        QVERIFY(ok);
+        Site::Server().ClearRequests();
+        const int mark = Test::LogLines().size();
+        road.view.Click("startConfigureButton");
+        QVERIFY(road.Finished());
+        QCOMPARE(road.view.InfoText(), FinalText(kit));
+        QCOMPARE(road.view.Row(kCsp), QStringLiteral("Нашли ") + kCsp);
+        QCOMPARE(road.view.Row(kCades), QStringLiteral("Нашли ") + kCades);
+        QCOMPARE(mac.TrustedSites(), (QStringList{QStringLiteral("https://*.sorvane.invalid"),
+                                                  QStringLiteral("https://lk.sorvane.invalid")}));
+        for (const auto& request : Site::Server().Requests())
+            QVERIFY2(!request.path.startsWith("/packages/"), request.path.constData());
+        const QStringList lines = Test::LogMessagesSince(mark);
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains(QStringLiteral("Installing: ")), qPrintable(line));
+
+        // Now a check finds the machine configured.
+        watch.stop();
+        recheck();
+        QVERIFY(road.Finished(60000));
+        QCOMPARE(road.view.InfoText(), FinalText(kit));
+        QCOMPARE(road.view.Row(kCsp), QStringLiteral("Нашли ") + kCsp);
+        QCOMPARE(road.view.ShownButtons(), QStringList{"finishConfigureButton"});
+    }
+
     // "Изменить" during a download: the queue is dropped, the running package finishes and
     // reports, then the kit choice shows; later reports change nothing.
     void changeKitDuringDownload() {

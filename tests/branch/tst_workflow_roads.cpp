@@ -236,6 +236,7 @@ private slots:
         Mac mac(/*installed=*/true);
         QVERIFY(mac.Ok());
         QVERIFY(mac.TrustSiteRootCerts());
+        QVERIFY(mac.RecordTrustedSites());
         auto window = OpenWindow();
         View view(window.get());
         view.SelectKit(kit);
@@ -335,6 +336,7 @@ private slots:
     void finishButtonEndsTheEventLoop() {
         Mac mac(/*installed=*/true);
         QVERIFY(mac.TrustSiteRootCerts());
+        QVERIFY(mac.RecordTrustedSites());
         auto window = OpenWindow();
         View view(window.get());
         view.Click("startCheckingButton");

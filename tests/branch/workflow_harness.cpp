@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 #include <chrono>
+#include <set>
+#include <string>
 
 #include "branch/check_pc_screen.h"
 #include "branch/click_guard.h"
@@ -18,6 +21,7 @@
 #include "core/global_holder.h"
 #include "core/web_browser.h"
 #include "core/worker.h"
+#include "platform/macos/configured_sites.h"
 #include "tests/branch/branch_test_support.h"
 
 namespace Sorvane::Branch::Testing {
@@ -212,6 +216,31 @@ bool Mac::TrustSiteRootCerts(const QString& trust) const {
             return false;
     }
     return true;
+}
+
+bool Mac::RecordTrustedSites() const {
+    for (const QJsonValue& pkg :
+         Site::Config().value(QStringLiteral("installationPackages")).toArray()) {
+        const QJsonObject entry = pkg.toObject();
+        if (entry.value(QStringLiteral("packageTag")).toString() != QStringLiteral("CryptoProCSP"))
+            continue;
+        std::set<std::string> sites;
+        const QJsonObject extra = entry.value(QStringLiteral("additionally")).toObject();
+        for (const QJsonValue& site : extra.value(QStringLiteral("trustedSites")).toArray())
+            sites.insert(site.toString().toStdString());
+        return !sites.empty() && Platform::ConfiguredSites::Record(sites);
+    }
+    return false;
+}
+
+QStringList Mac::TrustedSites() const {
+    QProcess process;
+    process.start(Root() + QStringLiteral("/opt/cprocsp/sbin/cpconfig"),
+                  {QStringLiteral("-ini"), QStringLiteral("\\config\\cades\\trustedsites"),
+                   QStringLiteral("-get"), QStringLiteral("TrustedSites")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool Mac::SetAnswers(const QStringList& answers) const {
@@ -467,16 +496,22 @@ void View::Click(const char* objectName) const {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void View::ClickChangeKit() const {
+QPushButton* View::ChangeKitButton() const {
     auto* card = Screen()->findChild<MiniInstallKitWidget*>();
-    QVERIFY(card);
+    if (!card)
+        return nullptr;
     for (QPushButton* button : card->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Изменить")) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
+        if (button->text() == QStringLiteral("Изменить"))
+            return button;
     }
-    QFAIL("no Изменить on the card");
+    return nullptr;
+}
+
+void View::ClickChangeKit() const {
+    QPushButton* button = ChangeKitButton();
+    QVERIFY2(button, "no Изменить on the card");
+    QTRY_VERIFY_WITH_TIMEOUT(ClickGuard::TakesClicks(button), 5000);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 bool View::ClickBrowser(const QString& title) const {

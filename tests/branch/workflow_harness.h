@@ -68,6 +68,11 @@ public:
     // Puts the sample site's root certificates into the System keychain with this admin
     // trust, as a machine that was configured before has them.
     bool TrustSiteRootCerts(const QString& trust = QStringLiteral("trustRoot")) const;
+    // Records the sample crypto-provider's trusted sites as added, as the program does on a
+    // machine it configured before.
+    bool RecordTrustedSites() const;
+    // The trusted sites the crypto-provider's tool holds.
+    QStringList TrustedSites() const;
     // The authorization answers that the next requests get.
     bool SetAnswers(const QStringList& answers) const;
     QString Fixture(const QStringList& args, bool* ok = nullptr) const;
@@ -129,7 +134,8 @@ public:
     // As a user who has seen the button: once it takes clicks (a button that has just
     // appeared ignores presses for the double-click interval).
     void Click(const char* objectName) const;
-    // The card's "Изменить".
+    // The card's "Изменить", and a click on it as a user who has seen it.
+    QPushButton* ChangeKitButton() const;
     void ClickChangeKit() const;
     // Clicks the browser button with this title.
     bool ClickBrowser(const QString& title) const;

@@ -18,7 +18,7 @@ using Sorvane::Test::LogMessagesSince;
 
 namespace {
 
-// A package whose three operations give what the test sets, counting the calls.
+// A package whose operations give what the test sets, counting the calls.
 class ScriptedPackage : public Package {
 public:
     explicit ScriptedPackage(const std::string& guiName) { SetGuiName(guiName); }
@@ -40,10 +40,12 @@ public:
         ++configureCalls;
         return configure;
     }
+    Status IsConfigured() const override { return isConfigured; }
 
     Status isInstalled = Status::kNotFound;
     Status install = Status::kSuccess;
     Status configure = Status::kSuccess;
+    Status isConfigured = Status::kNotFound;
     std::vector<int> progress_;
     mutable int isInstalledCalls = 0;
     mutable int installCalls = 0;
@@ -120,30 +122,36 @@ private slots:
 
     void checkPackage_data() {
         QTest::addColumn<Status>("isInstalled");
+        QTest::addColumn<Status>("isConfigured");
         QTest::addColumn<bool>("withCallback");
-        QTest::addColumn<bool>("installed");
-        QTest::newRow("installed") << Status::kSuccess << true << true;
-        QTest::newRow("absent") << Status::kNotFound << true << false;
-        QTest::newRow("odd status counts as absent") << Status::kInstallFailed << true << false;
-        QTest::newRow("installed, no callback") << Status::kSuccess << false << true;
-        QTest::newRow("absent, no callback") << Status::kNotFound << false << false;
+        QTest::addColumn<Status>("reported");
+        const Status ok = Status::kSuccess;
+        const Status no = Status::kNotFound;
+        QTest::newRow("installed, configured") << ok << ok << true << Status::kFound;
+        // In place, but its configuration step is not known to be done: it is offered.
+        QTest::newRow("installed, not configured") << ok << no << true << Status::kConfigureFailed;
+        QTest::newRow("absent") << no << ok << true << no;
+        QTest::newRow("odd status counts as absent") << Status::kInstallFailed << ok << true << no;
+        QTest::newRow("installed, no callback") << ok << ok << false << Status::kFound;
+        QTest::newRow("absent, no callback") << no << ok << false << no;
     }
     void checkPackage() {
         QFETCH(Status, isInstalled);
+        QFETCH(Status, isConfigured);
         QFETCH(bool, withCallback);
-        QFETCH(bool, installed);
+        QFETCH(Status, reported);
+        const bool done = reported == Status::kFound;
         auto package = std::make_shared<ScriptedPackage>("Пакет");
         package->isInstalled = isInstalled;
+        package->isConfigured = isConfigured;
         Recorder recorder;
         Configuration cfg;
-        QCOMPARE(cfg.CheckPackage(package, withCallback ? recorder.Callback() : nullptr),
-                 installed);
+        QCOMPARE(cfg.CheckPackage(package, withCallback ? recorder.Callback() : nullptr), done);
         if (withCallback) {
-            QCOMPARE(recorder.reports,
-                     Reports({{installed ? Status::kFound : Status::kNotFound, 0}}));
+            QCOMPARE(recorder.reports, Reports({{reported, 0}}));
         }
         QCOMPARE(LogMessagesSince(mark_),
-                 Lines("CheckingPackage", {"start", installed ? "successful" : "unsuccessful"}));
+                 Lines("CheckingPackage", {"start", done ? "successful" : "unsuccessful"}));
         QCOMPARE(package->installCalls + package->configureCalls, 0);
     }
 
@@ -151,6 +159,7 @@ private slots:
     // what it returns and whether it configures.
     void configure_data() {
         QTest::addColumn<Status>("isInstalled");
+        QTest::addColumn<Status>("isConfigured");
         QTest::addColumn<Status>("install");
         QTest::addColumn<Status>("configure");
         QTest::addColumn<bool>("mandatory");
@@ -160,33 +169,41 @@ private slots:
         const Status ok = Status::kSuccess;
         const Status cfgFailed = Status::kConfigureFailed;
         const Status dlFailed = Status::kDownloadFailed;
+        const Status no = Status::kNotFound;
         const auto downloading = std::make_pair(Status::kDownloading, 40);
         const auto downloaded = std::make_pair(Status::kDownloading, 100);
         for (bool mandatory : {false, true}) {
             const QByteArray m = mandatory ? " mandatory" : " optional";
-            QTest::newRow("installed, configured" + m)
-                << ok << ok << ok << mandatory << true << 1 << Reports({{Status::kFound, 0}});
+            QTest::newRow("installed, configures" + m)
+                << ok << no << ok << ok << mandatory << true << 1 << Reports({{Status::kFound, 0}});
+            // A step known to be done is not run again.
+            QTest::newRow("installed, configuration known done" + m)
+                << ok << ok << ok << cfgFailed << mandatory << true << 0
+                << Reports({{Status::kFound, 0}});
             QTest::newRow("installed, configuration fails" + m)
-                << ok << ok << cfgFailed << mandatory << false << 1 << Reports({{cfgFailed, 0}});
+                << ok << no << ok << cfgFailed << mandatory << false << 1
+                << Reports({{cfgFailed, 0}});
             QTest::newRow("absent, installs and configures" + m)
-                << Status::kNotFound << ok << ok << mandatory << true << 1
+                << Status::kNotFound << no << ok << ok << mandatory << true << 1
                 << Reports({downloading, downloaded, {ok, 0}});
             QTest::newRow("absent, install says found" + m)
-                << Status::kNotFound << Status::kFound << ok << mandatory << true << 1
+                << Status::kNotFound << no << Status::kFound << ok << mandatory << true << 1
                 << Reports({downloading, downloaded, {Status::kFound, 0}});
             QTest::newRow("absent, download fails" + m)
-                << Status::kNotFound << dlFailed << ok << mandatory << !mandatory << 0
+                << Status::kNotFound << no << dlFailed << ok << mandatory << !mandatory << 0
                 << Reports({downloading, downloaded, {dlFailed, 0}});
             QTest::newRow("absent, installation fails" + m)
-                << Status::kNotFound << Status::kInstallFailed << ok << mandatory << !mandatory << 0
+                << Status::kNotFound << no << Status::kInstallFailed << ok << mandatory
+                << !mandatory << 0
                 << Reports({downloading, downloaded, {Status::kInstallFailed, 0}});
             QTest::newRow("absent, installs, configuration fails" + m)
-                << Status::kNotFound << ok << cfgFailed << mandatory << !mandatory << 1
+                << Status::kNotFound << no << ok << cfgFailed << mandatory << !mandatory << 1
                 << Reports({downloading, downloaded, {ok, 0}, {cfgFailed, 0}});
         }
     }
     void configure() {
         QFETCH(Status, isInstalled);
+        QFETCH(Status, isConfigured);
         QFETCH(Status, install);
         QFETCH(Status, configure);
         QFETCH(bool, mandatory);
@@ -195,6 +212,7 @@ private slots:
         QFETCH(std::vector<Report>, reports);
         auto package = std::make_shared<ScriptedPackage>("Пакет");
         package->isInstalled = isInstalled;
+        package->isConfigured = isConfigured;
         package->install = install;
         package->configure = configure;
         package->progress_ = {40, 100};

@@ -78,6 +78,7 @@ private slots:
     void configureWithoutSites();
     void configureOtherTag();
     void configureRefusesOptionLikeSite();
+    void configuredOnceTheToolSucceeded();
 
     void endToEnd();
 
@@ -889,6 +890,50 @@ void TestPackageMacosInstall::configureRefusesOptionLikeSite() {
              (QStringList{"[ERROR] CryptoProPlugAddTrustedSites: refused trusted site -del",
                           "[TRACE] Configuring: \"Tool 1.0\": unsuccessful"}));
     QCOMPARE(mac_.Launches("/opt/cprocsp/sbin/cpconfig").size(), launches);
+}
+
+// The tool shows no one what it holds: the trusted sites count as added once the program
+// recorded them after a run of the tool that succeeded, in the folder every user of the Mac
+// shares.
+void TestPackageMacosInstall::configuredOnceTheToolSucceeded() {
+    QVERIFY(InstallCpconfig());
+    const QString record = mac_.At("Users/Shared/Sorvane/trusted-sites.txt");
+    QFile::remove(record);
+    QDir(mac_.At("Users/Shared/Sorvane")).removeRecursively();
+    const auto csp =
+        MakePackage({"", "", "", "", "CryptoProCSP", "https://d.example https://c.example"});
+    // Nothing to configure is done from the start.
+    QCOMPARE(MakePackage({"", "", "", "", "CryptoProCSP", ""})->IsConfigured(), Status::kSuccess);
+    QCOMPARE(
+        MakePackage({"", "", "", "", "CryptoProCadesPlugin", "https://c.example"})->IsConfigured(),
+        Status::kSuccess);
+
+    int mark = Sorvane::Test::LogLines().size();
+    QCOMPARE(csp->IsConfigured(), Status::kNotFound);
+    QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+             QStringList{"[INFO] Detection: trusted sites of \"Tool 1.0\" are not recorded as "
+                         "added"});
+    QVERIFY(mac_.Fixture({"fail-tool", mac_.Root(), "cpconfig", "*"}));
+    QCOMPARE(csp->Configure(), Status::kConfigureFailed);
+    QVERIFY(mac_.Fixture({"fail-tool", mac_.Root(), "cpconfig"}));
+    QCOMPARE(csp->IsConfigured(), Status::kNotFound);
+    QVERIFY(!QFileInfo::exists(record));
+
+    QCOMPARE(csp->Configure(), Status::kSuccess);
+    QCOMPARE(csp->IsConfigured(), Status::kSuccess);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("https://c.example\nhttps://d.example\n"));
+    // Any user of the Mac may record after this one.
+    QVERIFY(QFileInfo(mac_.At("Users/Shared/Sorvane")).permissions() & QFileDevice::WriteOther);
+
+    // A site the record lacks is configured again; the record keeps what was added before.
+    const auto more =
+        MakePackage({"", "", "", "", "CryptoProCSP", "https://c.example https://e.example"});
+    QCOMPARE(more->IsConfigured(), Status::kNotFound);
+    QCOMPARE(more->Configure(), Status::kSuccess);
+    QCOMPARE(more->IsConfigured(), Status::kSuccess);
+    QCOMPARE(csp->IsConfigured(), Status::kSuccess);
 }
 
 // The crypto-provider as the configuration reader fills it: detected missing, installed from

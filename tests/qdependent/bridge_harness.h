@@ -19,6 +19,7 @@
 #include "core/logger.h"
 #include "core/status.h"
 #include "crypto/cert.h"
+#include "platform/macos/configured_sites.h"
 #include "qdependent/core_connector.h"
 #include "qdependent/meta_types.h"
 #include "qdependent/resource_loader.h"
@@ -221,11 +222,17 @@ public:
         return CopyTree(pristine_, mac_->Root());
     }
 
-    // Marks packages as installed: "ID=VERSION" receipts.
+    // Marks packages as installed: "ID=VERSION" receipts. The crypto-provider counts as
+    // configured too, as the program leaves it: its sample trusted sites recorded as added.
     bool Install(const QStringList& receipts) {
         for (const QString& r : receipts) {
             const QStringList parts = r.split('=');
             if (Tests::Fixture({"receipt", mac_->Root(), parts[0], parts[1]}).code != 0) {
+                return false;
+            }
+            if (r == kCspReceipts.front() &&
+                !Platform::ConfiguredSites::Record(
+                    {"https://*.sorvane.test", "https://sign.sorvane.test"})) {
                 return false;
             }
         }

@@ -172,11 +172,10 @@ private slots:
                            SignalLog::Status(kRutokenDrivers, Status::kFound),
                            SignalLog::Status(kRutokenDrivers, Status::kNotFound),
                            "PkgsChecked false"};
-        // Receipts alone give the provider no configuration tool: its configuration fails.
+        // The provider was configured before: its configuration does not run again.
         QTest::newRow("configuration, last package")
             << true << kRutokenDrivers
-            << QStringList{SignalLog::Status(kCsp, Status::kConfigureFailed),
-                           SignalLog::Status(kCades, Status::kFound),
+            << QStringList{found, SignalLog::Status(kCades, Status::kFound),
                            SignalLog::Status(kRutokenDrivers, Status::kFound),
                            SignalLog::Status(kRutokenDrivers, Status::kInstallFailed),
                            "PkgsConfigured false"};

@@ -3,7 +3,9 @@
 //   cpconfig -ini SECTION -add multistring NAME VALUE...  adds the values not yet present
 //   cpconfig -ini SECTION -add string NAME VALUE          sets the value
 //   cpconfig -ini SECTION -get NAME                       prints the values, one a line
-// Changing settings needs administrator rights.
+// Changing settings needs administrator rights. -get is for the tests to look at the simulated
+// Mac: the program asks the tool nothing read-only, since what a real one answers is not
+// documented.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
