@@ -1,7 +1,6 @@
 #include "crypto/manager.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -41,29 +40,9 @@ std::string FileNameOf(const std::string& url) {
     return url.substr(slash + 1);
 }
 
-Core::DownloadLimits CertLimits() {
-    Core::DownloadLimits limits;
-    limits.maxBytes = Manager::kMaxCertBytes_;
-    return limits;
-}
-
-bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& bytes) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return false;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0, std::ios::beg);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return static_cast<bool>(in) || size == 0;
-}
-
 // Downloads the certificate at `url` (https only, at most kMaxCertBytes_) into the downloads
-// folder and reads it whole; false, logged under `operation`, when there are no bytes to look at.
+// folder; false when there are no bytes to look at. `bytes` are what the download received:
+// the file stays the user's to change, so it is never read back.
 bool FetchCert(const char* operation, const std::string& url,
                std::shared_ptr<const std::atomic<bool>> cancel, std::vector<unsigned char>& bytes,
                std::string& path) {
@@ -75,18 +54,15 @@ bool FetchCert(const char* operation, const std::string& url,
             ("root certificates are downloaded only from https addresses: " + url).c_str());
         return false;
     }
-    Core::DownloadLimits limits = CertLimits();
+    Core::DownloadLimits limits;
+    limits.maxBytes = Manager::kMaxCertBytes_;
     limits.cancel = std::move(cancel);
     const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits);
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits, &bytes);
     if (file.empty()) {
         return false;  // the download logged why
     }
     path = file.generic_u8string();
-    if (!ReadWhole(file, bytes)) {
-        Logger::FuncFailed(operation, ("unable to read " + Quoted(path)).c_str());
-        return false;
-    }
     return true;
 }
 
