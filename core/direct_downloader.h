@@ -23,6 +23,10 @@ struct DownloadLimits {
 // Fetches a URL into a file; the engine's only way to download.
 class DirectDownloader {
 public:
+    // The whole download of a small file the workflow waits for (the configuration, a root
+    // certificate).
+    static constexpr int kSmallFileDeadlineMs_ = 120000;
+
     virtual ~DirectDownloader() = default;
     // 0 when the file was fetched and written, any other value on failure. `received`, when
     // set, gets the body as it came from the network, kept in memory (empty on failure): the

@@ -1,6 +1,8 @@
 #include "crypto/manager.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -40,9 +42,25 @@ std::string FileNameOf(const std::string& url) {
     return url.substr(slash + 1);
 }
 
-// Downloads the certificate at `url` (https only, at most kMaxCertBytes_) into the downloads
-// folder; false when there are no bytes to look at. `bytes` are what the download received:
-// the file stays the user's to change, so it is never read back.
+// As long as the configuration file may take, whatever the pace: a root certificate that
+// trickles in would otherwise hold the check or the configuration for hours.
+int CertDeadlineMs() {
+#ifndef __APPLE__
+    // Tests shorten it; a Mac build reads no environment for it.
+    if (const char* value = std::getenv("SORVANE_CERT_DEADLINE_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(value, &end, 10);
+        if (end != value && *end == '\0' && ms > 0 && ms <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(ms);
+        }
+    }
+#endif
+    return Core::DirectDownloader::kSmallFileDeadlineMs_;
+}
+
+// Downloads the certificate at `url` (https only, at most kMaxCertBytes_, within the
+// deadline) into the downloads folder; false when there are no bytes to look at. `bytes` are
+// what the download received: the file stays the user's to change, so it is never read back.
 bool FetchCert(const char* operation, const std::string& url,
                std::shared_ptr<const std::atomic<bool>> cancel, std::vector<unsigned char>& bytes,
                std::string& path) {
@@ -56,6 +74,7 @@ bool FetchCert(const char* operation, const std::string& url,
     }
     Core::DownloadLimits limits;
     limits.maxBytes = Manager::kMaxCertBytes_;
+    limits.deadlineMs = CertDeadlineMs();
     limits.cancel = std::move(cancel);
     const std::filesystem::path file =
         Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits, &bytes);
