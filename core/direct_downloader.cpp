@@ -64,7 +64,11 @@ bool DirectDownloader::HasScheme(const std::string& url,
 std::filesystem::path DirectDownloader::DownloadFile(const std::string& url,
                                                      const std::string& fileName,
                                                      const ProgressCallback& progress,
-                                                     const DownloadLimits& limits) {
+                                                     const DownloadLimits& limits,
+                                                     std::vector<unsigned char>* received) {
+    if (received) {
+        received->clear();
+    }
     // Addresses come from the downloaded configuration: a file:, data: or qrc: address would
     // hand a local file or inline bytes to the installers as if downloaded.
     if (!HasScheme(url, {"http", "https"})) {
@@ -89,7 +93,7 @@ std::filesystem::path DirectDownloader::DownloadFile(const std::string& url,
         return {};
     }
     downloader->ClearCache(url);
-    if (downloader->Download(url, target, progress, limits) != 0) {
+    if (downloader->Download(url, target, progress, limits, received) != 0) {
         Logger::Log(step, Logger::Status::kFailed, true);
         return {};
     }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/callbacks.h"
 
@@ -22,11 +23,17 @@ struct DownloadLimits {
 // Fetches a URL into a file; the engine's only way to download.
 class DirectDownloader {
 public:
+    // The whole download of a small file the workflow waits for (the configuration, a root
+    // certificate).
+    static constexpr int kSmallFileDeadlineMs_ = 120000;
+
     virtual ~DirectDownloader() = default;
-    // 0 when the file was fetched and written, any other value on failure.
+    // 0 when the file was fetched and written, any other value on failure. `received`, when
+    // set, gets the body as it came from the network, kept in memory (empty on failure): the
+    // file may be changed by others once written, these bytes cannot.
     virtual int Download(const std::string& url, const std::filesystem::path& file,
-                         const ProgressCallback& progress,
-                         const DownloadLimits& limits = {}) const = 0;
+                         const ProgressCallback& progress, const DownloadLimits& limits = {},
+                         std::vector<unsigned char>* received = nullptr) const = 0;
     virtual void ClearCache(const std::string& url) const = 0;
 
     static std::unique_ptr<DirectDownloader> Create();
@@ -37,9 +44,11 @@ public:
 
     // Downloads into the downloads folder under `fileName`; the file's path, or empty. Only
     // http and https addresses are fetched: anything else fails before a request is made.
+    // `received` as for Download.
     static std::filesystem::path DownloadFile(const std::string& url, const std::string& fileName,
                                               const ProgressCallback& progress,
-                                              const DownloadLimits& limits = {});
+                                              const DownloadLimits& limits = {},
+                                              std::vector<unsigned char>* received = nullptr);
 };
 
 }  // namespace Sorvane::Core

@@ -1,7 +1,8 @@
 #include "crypto/manager.h"
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -41,29 +42,25 @@ std::string FileNameOf(const std::string& url) {
     return url.substr(slash + 1);
 }
 
-Core::DownloadLimits CertLimits() {
-    Core::DownloadLimits limits;
-    limits.maxBytes = Manager::kMaxCertBytes_;
-    return limits;
+// As long as the configuration file may take, whatever the pace: a root certificate that
+// trickles in would otherwise hold the check or the configuration for hours.
+int CertDeadlineMs() {
+#ifndef __APPLE__
+    // Tests shorten it; a Mac build reads no environment for it.
+    if (const char* value = std::getenv("SORVANE_CERT_DEADLINE_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(value, &end, 10);
+        if (end != value && *end == '\0' && ms > 0 && ms <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(ms);
+        }
+    }
+#endif
+    return Core::DirectDownloader::kSmallFileDeadlineMs_;
 }
 
-bool ReadWhole(const std::filesystem::path& file, std::vector<unsigned char>& bytes) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return false;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0, std::ios::beg);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return static_cast<bool>(in) || size == 0;
-}
-
-// Downloads the certificate at `url` (https only, at most kMaxCertBytes_) into the downloads
-// folder and reads it whole; false, logged under `operation`, when there are no bytes to look at.
+// Downloads the certificate at `url` (https only, at most kMaxCertBytes_, within the
+// deadline) into the downloads folder; false when there are no bytes to look at. `bytes` are
+// what the download received: the file stays the user's to change, so it is never read back.
 bool FetchCert(const char* operation, const std::string& url,
                std::shared_ptr<const std::atomic<bool>> cancel, std::vector<unsigned char>& bytes,
                std::string& path) {
@@ -75,18 +72,16 @@ bool FetchCert(const char* operation, const std::string& url,
             ("root certificates are downloaded only from https addresses: " + url).c_str());
         return false;
     }
-    Core::DownloadLimits limits = CertLimits();
+    Core::DownloadLimits limits;
+    limits.maxBytes = Manager::kMaxCertBytes_;
+    limits.deadlineMs = CertDeadlineMs();
     limits.cancel = std::move(cancel);
     const std::filesystem::path file =
-        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits);
+        Core::DirectDownloader::DownloadFile(url, FileNameOf(url), nullptr, limits, &bytes);
     if (file.empty()) {
         return false;  // the download logged why
     }
     path = file.generic_u8string();
-    if (!ReadWhole(file, bytes)) {
-        Logger::FuncFailed(operation, ("unable to read " + Quoted(path)).c_str());
-        return false;
-    }
     return true;
 }
 

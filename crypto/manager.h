@@ -25,7 +25,8 @@ public:
     std::vector<std::shared_ptr<Cert>> EnumCertsWithPrivateKey() const;
 
     Status AddCertToStore(const Cert& cert, StoreType store) const;
-    // Downloads the certificate into the downloads folder, reads it and adds it.
+    // Downloads the certificate into the downloads folder and adds it as received. The
+    // download, here and in the look-up, is bounded as the configuration file's is (120 s).
     Status AddCertToStore(const std::string& url, StoreType store) const;
     // Downloads the certificate and looks it up, read-only: true when the store already
     // holds it with the trust that adding it would give. Anything that cannot be verified

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/callbacks.h"
 #include "core/configuration.h"
@@ -76,16 +77,18 @@ void CoreConnector::DownloadCfg() {
     }
     Post([weak = weak_from_this(), limits] {
         const std::string url = Core::GlobalHolder::CfgJsonUrl();
-        // The file is fetched even when the bridge has gone meanwhile.
+        // The file is fetched even when the bridge has gone meanwhile. The configuration is
+        // read from the bytes received, not from the file, which others may change.
+        std::vector<unsigned char> received;
         const std::filesystem::path path = Core::DirectDownloader::DownloadFile(
-            url, "config.json", Core::ProgressCallback(), limits);
+            url, "config.json", Core::ProgressCallback(), limits, &received);
         auto self = weak.lock();
         if (!self) {
             return;
         }
         if (!path.empty()) {
             // An unreadable file drops the earlier configuration; a failed download keeps it.
-            std::shared_ptr<Core::Configuration> cfg(Json::CreateCfg(path));
+            std::shared_ptr<Core::Configuration> cfg(Json::CreateCfg(received, path));
             std::lock_guard<std::mutex> lock(self->cfgMutex_);
             self->cfg_.swap(cfg);
             // The old configuration goes when `cfg` leaves this scope, after the lock.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/callbacks.h"
+#include "core/direct_downloader.h"
 #include "core/status.h"
 #include "core/web_browser.h"
 #include "qdependent/meta_types.h"
@@ -35,7 +36,7 @@ public:
     std::shared_ptr<Core::Configuration> GetCfg();
 
     // The whole configuration download is bounded by this; the file is small.
-    static constexpr int kCfgDeadlineMs_ = 120000;
+    static constexpr int kCfgDeadlineMs_ = Core::DirectDownloader::kSmallFileDeadlineMs_;
 
     void DownloadCfg();
     // Ends the check's downloads posted so far (the configuration and the root-certificate

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "core/logger.h"
 
@@ -37,10 +38,12 @@ constexpr qint64 kReadBuffer = 8 * 1024 * 1024;
 // target untouched.
 class BodyFile {
 public:
-    explicit BodyFile(const std::filesystem::path& target)
+    // `received`, when set, also keeps every byte taken from the reply, in memory.
+    BodyFile(const std::filesystem::path& target, std::vector<unsigned char>* received)
         : target_(target),
           path_(target.u8string()),
-          temp_(QString::fromStdString(path_) + QStringLiteral(".XXXXXX.part")) {}
+          temp_(QString::fromStdString(path_) + QStringLiteral(".XXXXXX.part")),
+          received_(received) {}
 
     // Takes what the reply has received so far; false once the body cannot be written, so
     // the download ends at the first failure instead of reading on.
@@ -53,6 +56,9 @@ public:
         }
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(kReadChunk);
+            if (received_) {
+                received_->insert(received_->end(), chunk.begin(), chunk.end());
+            }
             if (!WriteAll(chunk)) {
                 return false;
             }
@@ -139,6 +145,7 @@ private:
     std::filesystem::path target_;
     std::string path_;
     QTemporaryFile temp_;  // removed with this object unless renamed
+    std::vector<unsigned char>* received_;
     State state_ = State::kNotOpen;
     std::string reason_;
     qint64 written_ = 0;
@@ -191,7 +198,11 @@ void DirectDownloader::AbortAll() {
 
 int DirectDownloader::Download(const std::string& url, const std::filesystem::path& file,
                                const Core::ProgressCallback& progress,
-                               const Core::DownloadLimits& limits) const {
+                               const Core::DownloadLimits& limits,
+                               std::vector<unsigned char>* received) const {
+    if (received) {
+        received->clear();
+    }
     if (aborted.load()) {
         Core::Logger::FuncFailed("Download", "aborted at shutdown");
         return 1;
@@ -232,33 +243,38 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
     QNetworkReply* raw = reply.data();
     // The body goes to disk as it comes; a bounded buffer keeps memory flat on big files.
     reply->setReadBufferSize(kReadBuffer);
-    BodyFile body(file);
+    BodyFile body(file, received);
     // The shutdown comes from another thread: looked for at short intervals.
     QTimer abortPoll;
     abortPoll.start(kAbortPollMs);
-    QMetaObject::Connection connections[9];
-    // Ends the download as failed: no handler may run again before the loop returns, or a
-    // failure would be logged twice.
-    const auto fail = [&](const std::string& reason) {
+    QMetaObject::Connection connections[8];
+    // The first handler that decides the outcome calls this: every other handler is cut off
+    // before it can run, so the outcome is logged once and a failed download never commits.
+    // Qt reports an error and then the end of the reply, and an overdue timer may run in the
+    // same pass of the loop as the end.
+    const auto decide = [&] {
         for (const auto& connection : connections) {
             QObject::disconnect(connection);
         }
+        loop.quit();
+    };
+    const auto fail = [&](const std::string& reason) {
+        decide();
         Core::Logger::FuncFailed("operator()", reason.c_str());
         result = 1;
-        loop.quit();
     };
     const auto tooLarge = [&](qint64 size) { return maxBytes > 0 && size > maxBytes; };
     connections[0] =
-        QObject::connect(raw, &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
-            if (tooLarge(received)) {
+        QObject::connect(raw, &QNetworkReply::downloadProgress, [&](qint64 arrived, qint64 total) {
+            if (tooLarge(arrived)) {
                 fail("the file is larger than the limit of " + std::to_string(maxBytes) + " bytes");
                 return;
             }
             if (progress && total > 0) {
-                progress(static_cast<int>(static_cast<int64_t>(received) * 100 / total));
+                progress(static_cast<int>(static_cast<int64_t>(arrived) * 100 / total));
             }
-            if (received - windowStart >= kStallBytes) {
-                windowStart = received;
+            if (arrived - windowStart >= kStallBytes) {
+                windowStart = arrived;
                 timer.start(timeoutMs);
             }
         });
@@ -268,45 +284,28 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
             return;
         }
         if (!body.Append(raw)) {
-            for (const auto& connection : connections) {
-                QObject::disconnect(connection);
-            }
+            decide();
             body.LogFailure();
             result = 1;
-            loop.quit();
         }
     });
     connections[2] = QObject::connect(raw, &QNetworkReply::finished, [&] {
         if (raw->error() != QNetworkReply::NoError) {
-            Core::Logger::FuncFailed("operator()", raw->errorString().toStdString().c_str());
-            result = 1;
-        } else {
-            if (progress) {
-                progress(100);
-            }
-            result = body.Commit(raw);
+            fail(raw->errorString().toStdString());
+            return;
         }
-        raw->deleteLater();
-        loop.quit();
+        decide();
+        if (progress) {
+            progress(100);
+        }
+        result = body.Commit(raw);
     });
-    connections[3] = QObject::connect(raw, &QNetworkReply::errorOccurred, [&] {
-        Core::Logger::FuncFailed("operator()", raw->errorString().toStdString().c_str());
-        raw->deleteLater();
-        loop.quit();
-        result = 1;
-    });
-    connections[4] = QObject::connect(&timer, &QTimer::timeout, [&] {
-        Core::Logger::FuncFailed("operator()", "download timeout");
-        raw->deleteLater();
-        loop.quit();
-        result = 1;
-    });
-
+    connections[3] = QObject::connect(raw, &QNetworkReply::errorOccurred,
+                                      [&] { fail(raw->errorString().toStdString()); });
+    connections[4] = QObject::connect(&timer, &QTimer::timeout, [&] { fail("download timeout"); });
     connections[5] = QObject::connect(&abortPoll, &QTimer::timeout, [&] {
         if (aborted.load()) {
-            Core::Logger::FuncFailed("operator()", "download aborted at shutdown");
-            loop.quit();
-            result = 1;
+            fail("download aborted at shutdown");
         } else if (limits.cancel && limits.cancel->load()) {
             fail("download cancelled");
         }
@@ -335,6 +334,9 @@ int DirectDownloader::Download(const std::string& url, const std::filesystem::pa
             reply->abort();
         }
         delete reply.data();
+    }
+    if (result != 0 && received) {
+        received->clear();
     }
     return result;
 }

@@ -19,8 +19,8 @@ public:
     ~DirectDownloader() override;
 
     int Download(const std::string& url, const std::filesystem::path& file,
-                 const Core::ProgressCallback& progress,
-                 const Core::DownloadLimits& limits = {}) const override;
+                 const Core::ProgressCallback& progress, const Core::DownloadLimits& limits = {},
+                 std::vector<unsigned char>* received = nullptr) const override;
     void ClearCache(const std::string& url) const override;
 
     // At shutdown: ends the running download (its partial file removed) within a moment and

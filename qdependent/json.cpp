@@ -131,18 +131,11 @@ static void SetWebBrowsers(const QJsonObject& root, Configuration* cfg) {
     cfg->SetWebBrowsersCfgs(entries);
 }
 
-std::unique_ptr<Configuration> Json::CreateCfg(const std::filesystem::path& file) {
-    const std::string quoted = "\"" + file.u8string() + "\"";
-    const std::string step = "CreateCfg: " + quoted;
-    Logger::Log(step, Logger::Status::kStart, true);
+namespace {
 
-    std::ifstream in(file);
-    if (!in) {
-        Logger::Log("CreateCfg: unable to open " + quoted, Logger::Level::kError, true);
-        Logger::Log(step, Logger::Status::kUnsuccessful, true);
-        return nullptr;
-    }
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Builds the configuration from the document text; the step's start is logged already.
+std::unique_ptr<Configuration> ParseCfg(std::string content, const std::string& quoted,
+                                        const std::string& step) {
     // The document ends at the first NUL byte.
     const size_t nul = content.find('\0');
     if (nul != std::string::npos) {
@@ -162,15 +155,41 @@ std::unique_ptr<Configuration> Json::CreateCfg(const std::filesystem::path& file
     const QJsonObject root = document.object();
 
     auto cfg = std::make_unique<Configuration>();
-    cfg->SetBrowserCheckUrl(GetString(root, "browserCheckUrl"));
-    cfg->SetBrowserCheckSignUrl(GetString(root, "browserCheckSignUrl"));
-    cfg->SetManuallyCfgUrl(GetString(root, "manuallyConfigurationUrl"));
+    cfg->SetBrowserCheckUrl(Json::GetString(root, "browserCheckUrl"));
+    cfg->SetBrowserCheckSignUrl(Json::GetString(root, "browserCheckSignUrl"));
+    cfg->SetManuallyCfgUrl(Json::GetString(root, "manuallyConfigurationUrl"));
     SetPackages(root, cfg.get());
     SetWebBrowsers(root, cfg.get());
-    cfg->SetRootCertsUrls(GetStrings(root, "machineRootCertsToAdd"));
+    cfg->SetRootCertsUrls(Json::GetStrings(root, "machineRootCertsToAdd"));
 
     Logger::Log(step, Logger::Status::kSuccessful, true);
     return cfg;
+}
+
+}  // namespace
+
+std::unique_ptr<Configuration> Json::CreateCfg(const std::filesystem::path& file) {
+    const std::string quoted = "\"" + file.u8string() + "\"";
+    const std::string step = "CreateCfg: " + quoted;
+    Logger::Log(step, Logger::Status::kStart, true);
+
+    std::ifstream in(file);
+    if (!in) {
+        Logger::Log("CreateCfg: unable to open " + quoted, Logger::Level::kError, true);
+        Logger::Log(step, Logger::Status::kUnsuccessful, true);
+        return nullptr;
+    }
+    return ParseCfg(
+        std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, quoted,
+        step);
+}
+
+std::unique_ptr<Configuration> Json::CreateCfg(const std::vector<unsigned char>& bytes,
+                                               const std::filesystem::path& file) {
+    const std::string quoted = "\"" + file.u8string() + "\"";
+    const std::string step = "CreateCfg: " + quoted;
+    Logger::Log(step, Logger::Status::kStart, true);
+    return ParseCfg(std::string(bytes.begin(), bytes.end()), quoted, step);
 }
 
 std::unique_ptr<Package> Json::CreatePkg(const QJsonObject& object) {

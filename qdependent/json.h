@@ -19,6 +19,9 @@ public:
 
     // A new configuration, or empty when the file cannot be opened or holds no JSON object.
     static std::unique_ptr<Core::Configuration> CreateCfg(const std::filesystem::path& file);
+    // The same from the bytes a download received; `file` names the download in the log.
+    static std::unique_ptr<Core::Configuration> CreateCfg(const std::vector<unsigned char>& bytes,
+                                                          const std::filesystem::path& file);
     // A new package filled from one package object; empty without a package implementation.
     static std::unique_ptr<Core::Package> CreatePkg(const QJsonObject& object);
 

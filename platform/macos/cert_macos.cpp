@@ -39,23 +39,65 @@ std::string BytesOf(CFDataRef data) {
                        static_cast<size_t>(CFDataGetLength(data)));
 }
 
-// The DER bytes of the first PEM certificate block, empty when there is none.
-QByteArray DerFromPem(const std::vector<unsigned char>& bytes) {
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Whether `der` is exactly one DER element of a SEQUENCE, with nothing after it: what holds
+// more is no certificate file, whatever a parser would make of its start.
+bool IsOneSequence(const QByteArray& der) {
+    if (der.size() < 2 || static_cast<unsigned char>(der.at(0)) != 0x30) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(der.at(1));
+    qint64 header = 2;
+    qint64 length = first;
+    if (first & 0x80) {
+        const int count = first & 0x7f;
+        if (count == 0 || count > 4 || der.size() < 2 + count) {
+            return false;  // indefinite, or longer than a certificate can be
+        }
+        length = 0;
+        for (int i = 0; i < count; ++i) {
+            length = (length << 8) | static_cast<unsigned char>(der.at(2 + i));
+        }
+        header += count;
+    }
+    return header + length == der.size();
+}
+
+// The DER bytes of a certificate file: the file itself, or the body of a PEM file, which begins
+// with the BEGIN line (white space aside) and holds one block and nothing after it but white
+// space. Empty for anything else.
+QByteArray DerOfFile(const std::vector<unsigned char>& bytes) {
     const QByteArray text(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<int>(bytes.size()));
-    const int begin = text.indexOf(kPemBegin);
-    if (begin < 0) {
-        return {};
+    int begin = 0;
+    while (begin < text.size() && IsSpace(text.at(begin))) {
+        ++begin;
+    }
+    if (text.mid(begin, static_cast<int>(sizeof(kPemBegin) - 1)) != kPemBegin) {
+        return IsOneSequence(text) ? text : QByteArray();
     }
     const int bodyStart = begin + static_cast<int>(sizeof(kPemBegin) - 1);
     const int end = text.indexOf(kPemEnd, bodyStart);
     if (end < 0) {
         return {};
     }
-    const QByteArray body = text.mid(bodyStart, end - bodyStart).simplified().replace(' ', "");
+    for (int i = end + static_cast<int>(sizeof(kPemEnd) - 1); i < text.size(); ++i) {
+        if (!IsSpace(text.at(i))) {
+            return {};
+        }
+    }
+    QByteArray body;
+    for (int i = bodyStart; i < end; ++i) {
+        if (!IsSpace(text.at(i))) {
+            body += text.at(i);
+        }
+    }
     const auto decoded =
         QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? *decoded : QByteArray();
+    return decoded && IsOneSequence(*decoded) ? *decoded : QByteArray();
 }
 
 // Empty when the certificate has no readable date for `key`.
@@ -86,23 +128,21 @@ Cert::~Cert() {
 
 void Cert::Init(const std::vector<unsigned char>& der, std::string filePath) {
     filePath_ = std::move(filePath);
-    QCFType<CFDataRef> data =
-        CFDataCreate(kCFAllocatorDefault, der.data(), static_cast<CFIndex>(der.size()));
-    SecCertificateRef certificate = SecCertificateCreateWithData(kCFAllocatorDefault, data);
-    if (certificate == nullptr) {
-        const QByteArray decoded = DerFromPem(der);
-        if (!decoded.isEmpty()) {
-            data =
-                CFDataCreate(kCFAllocatorDefault,
-                             reinterpret_cast<const UInt8*>(decoded.constData()), decoded.size());
-            certificate = SecCertificateCreateWithData(kCFAllocatorDefault, data);
-        }
+    const QByteArray certificateDer = DerOfFile(der);
+    SecCertificateRef certificate = nullptr;
+    if (!certificateDer.isEmpty()) {
+        const QCFType<CFDataRef> data = CFDataCreate(
+            kCFAllocatorDefault, reinterpret_cast<const UInt8*>(certificateDer.constData()),
+            certificateDer.size());
+        certificate = SecCertificateCreateWithData(kCFAllocatorDefault, data);
     }
     Cert::Init(static_cast<const void*>(certificate));
+    data_ = der;
 }
 
 void Cert::Init(const void* handle) {
     Cert::Release();
+    data_.clear();
     handle_ = handle;
     auto certificate = static_cast<SecCertificateRef>(const_cast<void*>(handle));
     if (certificate == nullptr) {

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <system_error>
 
 #include "core/logger.h"
@@ -220,7 +220,7 @@ bool SystemManager::KeychainHolds(const Crypto::Cert& cert) {
 
 void SystemManager::AddCert(const Crypto::Cert& cert) {
     // The downloaded file stays the user's to change: root trusts only a copy root made, and only
-    // when that copy is the certificate that was read.
+    // when that copy holds exactly the bytes the certificate was read from.
     const std::vector<unsigned char> parsed = DerOf(cert);
     if (parsed.empty()) {
         LogError(std::string(kAddPrefix) + "no certificate was read from " + cert.FilePath() +
@@ -243,13 +243,17 @@ void SystemManager::AddCert(const Crypto::Cert& cert) {
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
                                 "the certificate was not staged");
     }
+    const auto* record = dynamic_cast<const Cert*>(&cert);
+    const std::vector<unsigned char>& read =
+        record != nullptr && !record->Data().empty() ? record->Data() : parsed;
     QFile file(staged);
-    Cert copy;
+    QByteArray copy;
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        copy.Init(std::vector<unsigned char>(bytes.begin(), bytes.end()), staged.toStdString());
+        copy = file.read(static_cast<qint64>(read.size()) + 1);
     }
-    if (DerOf(copy) != parsed) {
+    if (copy.size() != static_cast<int>(read.size()) ||
+        !std::equal(read.begin(), read.end(), copy.constBegin(),
+                    [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); })) {
         LogError(std::string(kAddPrefix) + "the staged copy of " + cert.FilePath() +
                  " is not the certificate that was read; nothing added");
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),

@@ -771,6 +771,58 @@ private slots:
         QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Нашли ") + kRootCerts);
     }
 
+    // A root certificate that trickles in (20 bytes a second: never a stall, yet minutes for a
+    // certificate) ends at the deadline of its download, here shortened: the check reports it
+    // not in place and offers the configuration; in the configuration the certificate step
+    // fails, and a waiting "Изменить" then returns to the kit choice.
+    void trickledRootCertificate() {
+        Mac mac;
+        QVERIFY(mac.Ok());
+        struct Deadline {
+            Deadline() { qputenv("SORVANE_CERT_DEADLINE_MS", "2000"); }
+            ~Deadline() { qunsetenv("SORVANE_CERT_DEADLINE_MS"); }
+        } deadline;
+        Test::HttpResponse trickle;
+        trickle.bytesPerSecond = 20;
+        for (const char* name : {"sorvane-root-ca.der", "sorvane-root-ca-2.der"}) {
+            const QString path = QStringLiteral("/certs/") + QLatin1String(name);
+            trickle.file = Site::Dir() + path;
+            QVERIFY(QFileInfo(trickle.file).size() > 20 * 20);  // longer than the bounds below
+            Site::Server().SetResponse(path, trickle);
+        }
+        const QString exceeded =
+            QStringLiteral("[ERROR] operator(): failed: download deadline exceeded");
+        int mark = Test::LogLines().size();
+        QElapsedTimer clock;
+        clock.start();
+        Road road(Kit::kRutokenPlugin);
+        QVERIFY2(QTest::qWaitFor([&] { return road.view.InfoText() == kReady; }, 15000),
+                 qPrintable(road.view.Rows().join(" | ")));
+        qInfo("the check was ready after %lld ms", clock.elapsed());
+        QCOMPARE(road.view.Row(kRootCerts), QStringLiteral("Не нашли ") + kRootCerts);
+        QVERIFY(Test::LogMessagesSince(mark).contains(exceeded));
+
+        mark = Test::LogLines().size();
+        road.view.Click("startConfigureButton");
+        QTRY_COMPARE_WITH_TIMEOUT(road.view.Row(kRtPlugin),
+                                  QStringLiteral("Установили ") + kRtPlugin, 30000);
+        road.view.ClickChangeKit();
+        QCOMPARE(road.view.WarningText(),
+                 QStringLiteral("После завершения текущей операции вы сможете выбрать новый\n"
+                                "криптопровайдер"));
+        QVERIFY(!road.view.KitChoiceShown());
+        clock.restart();
+        QVERIFY(QTest::qWaitFor([&] { return road.view.KitChoiceShown(); }, 15000));
+        qInfo("the kit choice showed %lld ms after \"Изменить\"", clock.elapsed());
+        QVERIFY(!road.Screen()->GetIsConfiguring());
+        QVERIFY(WaitWorkerIdle());
+        const QStringList lines = Test::LogMessagesSince(mark);
+        QVERIFY2(lines.contains(exceeded), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(QStringLiteral("[TRACE] InstallRootCerts: unsuccessful")),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(mac.KeychainNames().join('\n').indexOf(QStringLiteral("Sorvane")) < 0);
+    }
+
     // "Изменить" while the packages are being checked: the old batch still runs and reports;
     // the next check takes only its own rows and result.
     void changeKitWhileChecking() {

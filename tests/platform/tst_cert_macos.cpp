@@ -14,11 +14,13 @@
 #include "platform/macos/cert_macos.h"
 #include "platform/macos/system_manager_macos.h"
 #include "tests/platform/mac_fixture.h"
+#include "tests/support/hostile.h"
 #include "tests/support/http_server.h"
 #include "tests/support/test_log.h"
 
 using Sorvane::Crypto::Status;
 using Sorvane::Crypto::StoreType;
+using Sorvane::Test::HttpResponse;
 using Sorvane::Test::HttpServer;
 using Sorvane::Test::MacFixture;
 
@@ -31,6 +33,10 @@ QByteArray ReadAll(const QString& path) {
 
 std::vector<unsigned char> Bytes(const QByteArray& data) {
     return std::vector<unsigned char>(data.begin(), data.end());
+}
+
+QByteArray Pem(const QByteArray& der) {
+    return "-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n";
 }
 
 }  // namespace
@@ -103,6 +109,40 @@ private slots:
         QCOMPARE(QString::fromStdString(cert.FilePath()), QStringLiteral("/tmp/x.cer"));
         QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
                  QStringList{"[ERROR] Cert: SecCertificateRef is NULL"});
+    }
+
+    // Only a file that is a certificate is read as one: DER that is one certificate and nothing
+    // more, or PEM from its first line. A parser that looked further would read another root
+    // out of the same bytes.
+    void certificateForms_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");  // empty: nothing is read
+        const QByteArray der = ReadAll(root_);
+        const QByteArray other = Pem(ReadAll(intermediate_));
+        const QString root = QStringLiteral("Sorvane Test Root");
+        QTest::newRow("DER") << der << root;
+        QTest::newRow("PEM") << Pem(der) << root;
+        QTest::newRow("PEM after white space") << " \r\n\t" + Pem(der) << root;
+        QTest::newRow("DER with a PEM block after it") << der + "\n" + other << QString();
+        QTest::newRow("DER with a byte after it") << der + '\0' << QString();
+        QTest::newRow("DER cut short") << der.left(der.size() - 1) << QString();
+        QTest::newRow("PEM after junk") << "junk\n" + other << QString();
+        QTest::newRow("PEM after a DER") << der + other << QString();
+        QTest::newRow("two PEM blocks") << Pem(der) + other << QString();
+        QTest::newRow("PEM with junk after it") << Pem(der) + "junk\n" << QString();
+        QTest::newRow("PEM of DER with a byte after it") << Pem(der + '\0') << QString();
+    }
+    void certificateForms() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        const int mark = Sorvane::Test::LogLines().size();
+        Sorvane::Platform::Cert cert;
+        cert.Init(Bytes(bytes), "/tmp/form.cer");
+        QCOMPARE(cert.Handle() != nullptr, !name.isEmpty());
+        QCOMPARE(QString::fromStdString(cert.Name()), name);
+        QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
+                 name.isEmpty() ? QStringList{"[ERROR] Cert: SecCertificateRef is NULL"}
+                                : QStringList());
     }
 
     void datesFollowTheLocale() {
@@ -240,6 +280,40 @@ private slots:
         QString listing;
         QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
         QVERIFY2(!listing.contains("Evil Root"), qPrintable(listing));
+        QVERIFY(!QFileInfo::exists(Staged(QString())));
+    }
+
+    // A process of the user's writes its own root, as PEM, into the download while it comes
+    // (the server pauses mid-body): what root trusts is the certificate received or nothing,
+    // never that root.
+    void writtenIntoTheDownload() {
+        const QString evil = mac_.Scratch("evil-part.der");
+        QVERIFY(mac_.Fixture({"cert", evil, "--cn", "Evil Part Root"}));
+        const QString real = mac_.Scratch("received.der");
+        QVERIFY(mac_.Fixture({"cert", real, "--cn", "Sorvane Received Root"}));
+        HttpResponse paused;
+        paused.body = ReadAll(real);
+        paused.chunkSize = paused.body.size() / 2;
+        paused.chunkDelayMs = 1500;
+        server_.SetResponse("/received.der", paused);
+        const QString downloads = QDir(data_->path()).filePath("Downloads");
+        Sorvane::Test::PartFileWriter writer(downloads, paused.chunkSize, 8192, Pem(ReadAll(evil)));
+
+        const int mark = Sorvane::Test::LogLines().size();
+        const Status status = Sorvane::Crypto::Manager().AddCertToStore(
+            server_.TlsUrl("/received.der").toStdString(), StoreType::kMachineRoot);
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY2(writer.Wrote(), qPrintable(lines.join('\n')));
+        QCOMPARE(status, Status::kSystemError);
+        QVERIFY2(lines.contains("[TRACE] AddCertToStore: adding \"Sorvane Received Root\""),
+                 qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains("[ERROR] SystemManager::AddCert: the staged copy of " + downloads +
+                                "/received.der is not the certificate that was read; nothing "
+                                "added"),
+                 qPrintable(lines.join('\n')));
+        QString listing;
+        QVERIFY(mac_.Fixture({"keychain", mac_.At("Library/Keychains/System.keychain")}, &listing));
+        QVERIFY2(!listing.contains("Evil Part Root"), qPrintable(listing));
         QVERIFY(!QFileInfo::exists(Staged(QString())));
     }
 

@@ -241,14 +241,15 @@ public:
 
     // The sample configuration with every address on the local server, at the configuration
     // address.
-    void ServeSampleConfig() {
+    void ServeSampleConfig() { ServeConfig(SampleConfig()); }
+    QByteArray SampleConfig() const {
         QFile file(QString::fromLocal8Bit(qgetenv("SORVANE_SOURCE_DIR")) +
                    "/tests/fixtures/config.json");
         file.open(QIODevice::ReadOnly);
         QByteArray content = file.readAll();
         content.replace("@PORT@", QByteArray::number(server_.Port()))
             .replace("@TLSPORT@", QByteArray::number(server_.TlsPort()));
-        ServeConfig(content);
+        return content;
     }
     void ServeConfig(const QByteArray& content) {
         HttpResponse response;

@@ -20,6 +20,7 @@
 #include "core/status.h"
 #include "qdependent/core_connector.h"
 #include "tests/qdependent/bridge_harness.h"
+#include "tests/support/hostile.h"
 #include "tests/support/test_log.h"
 
 using Sorvane::Core::GlobalHolder;
@@ -128,6 +129,31 @@ private slots:
         QVERIFY(Drain());
         QCOMPARE(log_->Events(), QStringList({"CfgDownloaded", "CfgDownloaded", "CfgDownloaded"}));
         QVERIFY(!bridge_->GetCfg());
+    }
+
+    // A process of the user's writes a configuration of its own into the download while it
+    // comes (the server pauses mid-body), ended by a NUL as the reader takes it: what is read
+    // is what the server sent.
+    void configurationWrittenDuringDownload() {
+        HttpResponse paused;
+        paused.body = world_.SampleConfig();
+        paused.chunkSize = paused.body.size() / 2;
+        paused.chunkDelayMs = 1500;
+        world_.Server().SetResponse(kCfgPath, paused);
+        const QByteArray evil =
+            QByteArray("{\"machineRootCertsToAdd\": [\"https://evil.invalid/root.der\"]}") + '\0';
+        PartFileWriter writer(world_.Downloads(), paused.chunkSize, 0, evil);
+        bridge_->DownloadCfg();
+        QVERIFY(Drain());
+        QVERIFY(writer.Wrote());
+        QCOMPARE(log_->Events(), QStringList{"CfgDownloaded"});
+        const auto cfg = bridge_->GetCfg();
+        QVERIFY(cfg);
+        QCOMPARE(cfg->GetPackages(InstallKitType::kCryptoProRutoken).size(), size_t(3));
+        // The file is what the other process made of it; nothing of it was taken.
+        QFile file(world_.Downloads() + "/config.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith(evil));
     }
 
     // Every package is checked in list order, also after a failure, and one completion with

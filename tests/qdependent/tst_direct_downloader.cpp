@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "qdependent/direct_downloader.h"
 #include "tests/support/http_server.h"
@@ -113,19 +114,25 @@ private slots:
         QCOMPARE(ReadFile(file), ReadFile(root_.filePath("pkg.bin")));
     }
 
-    // A failed download logs why and leaves the target as it was.
+    // A failed download logs why, once, and leaves the target as it was.
     void fails_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("existing");
-        QTest::addColumn<QString>(
-            "logged");  // start of the ERROR line, after "operator(): failed: "
-        QTest::newRow("404, no file") << "/missing.bin" << false << "Error transferring";
-        QTest::newRow("404, file kept") << "/missing.bin" << true << "Error transferring";
-        QTest::newRow("500") << "/error" << true << "Error transferring";
+        // The one ERROR line's text after "operator(): failed: "; @URL stands for the address.
+        QTest::addColumn<QString>("logged");
+        const QString notFound =
+            QStringLiteral("Error transferring @URL - server replied: Not Found");
+        QTest::newRow("404, no file") << "/missing.bin" << false << notFound;
+        QTest::newRow("404, file kept") << "/missing.bin" << true << notFound;
+        QTest::newRow("500") << "/error" << true
+                             << "Error transferring @URL - server replied: Internal Server Error";
         QTest::newRow("refused connection") << "refused" << true << "Connection refused";
         QTest::newRow("https to http redirect") << "tls-downgrade" << true << "Insecure redirect";
-        QTest::newRow("redirect to a file address") << "/to-file" << true << "Unknown protocol";
-        QTest::newRow("redirect to a data address") << "/to-data" << false << "Unknown protocol";
+        QTest::newRow("redirect loop") << "/loop" << true << "Too many redirects";
+        QTest::newRow("redirect to a file address")
+            << "/to-file" << true << "Unknown protocol specified";
+        QTest::newRow("redirect to a data address")
+            << "/to-data" << false << "Unknown protocol specified";
     }
     void fails() {
         QFETCH(QString, url);
@@ -133,6 +140,7 @@ private slots:
         QFETCH(QString, logged);
         server_.SetStatus("/error", 500, "boom");
         server_.SetRedirect("/downgrade", server_.Url("/pkg.bin"));
+        server_.SetRedirect("/loop", server_.Url("/loop"));
         server_.SetRedirect("/to-file", "file://" + root_.filePath("pkg.bin"));
         server_.SetRedirect("/to-data", "data:application/octet-stream;base64,QUJD");
         if (url == "refused") {
@@ -157,11 +165,11 @@ private slots:
             QCOMPARE(ReadFile(file), QByteArray("old content"));
         }
         QCOMPARE(QDir(target_->path()).entryList(QDir::Files).size(), existing ? 1 : 0);
-        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
-        QVERIFY(!lines.isEmpty());
-        for (const QString& line : lines) {
-            QVERIFY2(line.startsWith("[ERROR] operator(): failed: " + logged), qPrintable(line));
-        }
+        // Events still queued for the reply must not log again.
+        QCoreApplication::processEvents();
+        QCOMPARE(
+            Sorvane::Test::LogMessagesSince(mark),
+            QStringList{"[ERROR] operator(): failed: " + QString(logged).replace("@URL", url)});
     }
 
     // The refusal above is the redirect policy's: TLS itself works, and so do redirects
@@ -338,6 +346,52 @@ private slots:
         QCOMPARE(Sorvane::Test::LogMessagesSince(mark),
                  QStringList{"[ERROR] operator(): failed: " + error});
         QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList());
+    }
+
+    // The end of the body and the time-out in the same pass of the loop (the worker was busy
+    // while both came due): one of them decides, once. A download reported as failed leaves
+    // the earlier file as it was; one reported as done has the new body.
+    void outcomeRacingTheEnd_data() {
+        QTest::addColumn<bool>("deadline");  // the whole transfer's, else the inactivity one
+        QTest::addColumn<QString>("error");
+        QTest::newRow("inactivity time-out") << false << "download timeout";
+        QTest::newRow("deadline") << true << "download deadline exceeded";
+    }
+    void outcomeRacingTheEnd() {
+        QFETCH(bool, deadline);
+        QFETCH(QString, error);
+        HttpResponse halves;  // less than the 1 KiB that would restart the inactivity window
+        halves.body = Pattern(600);
+        halves.chunkSize = 300;
+        halves.chunkDelayMs = 100;
+        server_.SetResponse("/racing", halves);
+        const QString file = target_->filePath("racing.bin");
+        const QByteArray earlier("earlier installer");
+        WriteFile(file, earlier);
+        Sorvane::Core::DownloadLimits limits;
+        limits.deadlineMs = deadline ? 300 : 0;
+        // Holds the worker past the time-out while the rest of the body and its end come in.
+        bool held = false;
+        const auto progress = [&](int) {
+            if (!std::exchange(held, true)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            }
+        };
+        const int mark = Sorvane::Test::LogLines().size();
+        const int result = DirectDownloader(deadline ? 10000 : 300)
+                               .Download(server_.Url("/racing").toStdString(), file.toStdString(),
+                                         progress, limits);
+        QCoreApplication::processEvents();
+        const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
+        QVERIFY(held);
+        if (result == 0) {
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+            QCOMPARE(ReadFile(file), halves.body);
+        } else {
+            QCOMPARE(lines, QStringList{"[ERROR] operator(): failed: " + error});
+            QCOMPARE(ReadFile(file), earlier);
+        }
+        QCOMPARE(QDir(target_->path()).entryList(QDir::Files), QStringList{"racing.bin"});
     }
 
     // A disk that fills up mid-write (here a file-size limit) is a failed download: no

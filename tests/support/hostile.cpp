@@ -1,6 +1,13 @@
 #include "tests/support/hostile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <chrono>
 
 namespace Sorvane::Test {
 
@@ -83,6 +90,65 @@ void ResetPeakResident() {
     if (refs.open(QIODevice::WriteOnly)) {
         refs.write("5");
     }
+}
+
+namespace {
+
+// The download files under way in `folder`: named "*.part" files, and the unnamed ones that
+// Linux gives a temporary file, which a process of the same user reaches through /proc.
+QStringList PartFiles(const QString& folder) {
+    QStringList paths;
+    for (const QFileInfo& part :
+         QDir(folder).entryInfoList({QStringLiteral("*.part")}, QDir::Files)) {
+        paths << part.filePath();
+    }
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(QCoreApplication::applicationPid());
+    for (const QFileInfo& fd :
+         QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t size =
+            readlink(QFile::encodeName(fd.filePath()).constData(), link, sizeof link - 1);
+        const QString named = size > 0 ? QFile::decodeName(QByteArray(link, int(size))) : QString();
+        if (named.startsWith(folder + QLatin1Char('/')) &&
+            named.endsWith(QLatin1String(" (deleted)"))) {
+            paths << fd.filePath();
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+PartFileWriter::PartFileWriter(const QString& folder, qint64 after, qint64 offset,
+                               const QByteArray& bytes)
+    : thread_([this, folder, after, offset, bytes] {
+          while (!stop_.load()) {
+              for (const QString& path : PartFiles(folder)) {
+                  QFile file(path);
+                  if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
+                      file.size() >= after && file.seek(offset) &&
+                      file.write(bytes) == bytes.size()) {
+                      wrote_.store(true);
+                      return;
+                  }
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+      }) {}
+
+PartFileWriter::~PartFileWriter() {
+    stop_.store(true);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool PartFileWriter::Wrote() {
+    stop_.store(true);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return wrote_.load();
 }
 
 }  // namespace Sorvane::Test
