@@ -15,7 +15,8 @@ usage() {
 usage: bash scripts/demo.sh [options]
 
   --slow SECONDS      serve each package and certificate spread over SECONDS, so that
-                      stop, resume, a change of kit and closing can be tried meanwhile
+                      stop, resume, a change of kit and closing can be tried meanwhile;
+                      the check, which downloads each root certificate, slows too
   --admin ANSWERS     what the administrator dialog answers, in order: grant, deny or
                       cancel, or a sequence such as cancel,grant (the last one stays);
                       default grant
@@ -159,8 +160,14 @@ if [ -n "$SHOT" ]; then
   sleep 1
   click 673 566 # "Запустить проверку", bottom right
   wait_for 20 log_has "CheckingPackage: " || die "the check did not start"
-  sleep 2
-  click 670 566 # "Перейти к настройке", in the same place once the check is done
+  # The check ends with its look-up of the root certificates, each one sent over --slow
+  # seconds; only then is "Перейти к настройке" shown and enabled.
+  CERTS=("$DEMO"/site/certs/*)
+  CHECK_LIMIT=$((30 + 2 * ${#CERTS[@]} * (${SLOW%.*} + 1)))
+  wait_for "$CHECK_LIMIT" log_has "CheckRootCerts: \(un\)\?successful" ||
+    die "the check did not end within $CHECK_LIMIT s, so \"Перейти к настройке\" never came (see $DEMO/home/Sorvane/Logs)"
+  sleep 1 # a button just shown ignores presses for the double-click interval
+  click 670 566 # "Перейти к настройке", in the same place
   wait_for 10 log_has "InstallingAndConfiguringPackages: start" ||
     die "the configuration did not start"
   sleep "$AFTER"
