@@ -123,9 +123,10 @@ if [ -z "${DISPLAY:-}" ]; then
   # demos started side by side never share one.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DEMO/xvfb-display" >"$DEMO/xvfb.log" 2>&1 &
   PIDS+=("$!")
-  for _ in $(seq 100); do [ -s "$DEMO/xvfb-display" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$DEMO/xvfb-display" ] && break; sleep 0.1; done
   [ -s "$DEMO/xvfb-display" ] || die "Xvfb did not start (see $DEMO/xvfb.log)"
-  export DISPLAY=":$(tr -d '[:space:]' <"$DEMO/xvfb-display")"
+  read -r DISPLAY_NUM <"$DEMO/xvfb-display"
+  export DISPLAY=":$DISPLAY_NUM"
   OWN_DISPLAY="$DISPLAY"
   echo "No display set: running under Xvfb on $DISPLAY."
 fi
