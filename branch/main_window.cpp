@@ -24,6 +24,10 @@
 #ifndef SORVANE_LOG_SERVER_HOST
 #define SORVANE_LOG_SERVER_HOST "logs.sorvane.invalid"
 #endif
+// The project's version (CMake's project()), the one the bundle's Info.plist carries.
+#ifndef SORVANE_VERSION
+#error "SORVANE_VERSION is set by the build"
+#endif
 
 namespace Sorvane::QDependent {
 
@@ -82,7 +86,7 @@ void LogStartInfo() {
     std::string text;
     text.reserve(128);
     AppendPair(text, "App", "velmora-installer");
-    AppendPair(text, "Version", "1.0.2");
+    AppendPair(text, "Version", SORVANE_VERSION);
     if (auto info = Core::SystemInfoCollector::Create()) {
         AppendPair(text, "OSName", info->GetOSName());
         AppendPair(text, "Username", info->UserName());

@@ -33,7 +33,11 @@ PLIST="$OUT/app/Sorvane.app/Contents/Info.plist"
 if [ ! -f "$PLIST" ]; then
   fail "no Info.plist at $PLIST"
 else
+  # One version: the project's, which the program reports in its start line, is the bundle's.
   VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OUT/CMakeCache.txt")"
+  REPORTED="$({ grep -o 'SORVANE_VERSION=\\"[^\\]*\\"' "$OUT/build.ninja" || true; } | sort -u | sed 's/.*=\\"\(.*\)\\"/\1/')"
+  [ -n "$VERSION" ] && [ "$REPORTED" = "$VERSION" ] ||
+    fail "the program reports version '${REPORTED}', the project's is '${VERSION}'"
   expect() {  # expect KEY VALUE-LINE: the line after <key>KEY</key> is VALUE-LINE
     local got
     got="$(grep -A1 "<key>$1</key>" "$PLIST" | sed -n 2p | tr -d '[:space:]')"
@@ -56,4 +60,5 @@ grep -q "^CMAKE_OSX_DEPLOYMENT_TARGET:STRING=10.15$" "$OUT/CMakeCache.txt" ||
   fail "CMAKE_OSX_DEPLOYMENT_TARGET is not 10.15"
 
 [ "$FAILED" -eq 0 ] || exit 1
-echo "Darwin build generates: $OUT/app/Sorvane.app"
+SHOWN="$(grep -A1 "<key>CFBundleShortVersionString</key>" "$PLIST" | sed -n 's/.*<string>\(.*\)<\/string>.*/\1/p')"
+echo "Darwin build generates: $OUT/app/Sorvane.app (Info.plist version $SHOWN, as the program reports)"

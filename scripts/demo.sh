@@ -15,7 +15,8 @@ usage() {
 usage: bash scripts/demo.sh [options]
 
   --slow SECONDS      serve each package and certificate spread over SECONDS, so that
-                      stop, resume, a change of kit and closing can be tried meanwhile
+                      stop, resume, a change of kit and closing can be tried meanwhile;
+                      the check, which downloads each root certificate, slows too
   --admin ANSWERS     what the administrator dialog answers, in order: grant, deny or
                       cancel, or a sequence such as cancel,grant (the last one stays);
                       default grant
@@ -63,11 +64,14 @@ for answer in "${ANSWERS[@]}"; do
   esac
 done
 
-bash scripts/setup.sh
-
 BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "${SORVANE_JOBS:-$(nproc)}" --target sorvane sorvane_fixture sorvane-http-server sorvane-screenshot
+# SORVANE_DEMO_PREBUILT=1 takes the programs of BUILD as they are (the test of the demo runs
+# it against the tree under test): nothing is installed, configured or built.
+if [ "${SORVANE_DEMO_PREBUILT:-}" != 1 ]; then
+  bash scripts/setup.sh
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j "${SORVANE_JOBS:-$(nproc)}" --target sorvane sorvane_fixture sorvane-http-server sorvane-screenshot
+fi
 
 find_bin() { find "$BUILD" -type f -name "$1" -perm -u+x | head -n 1; }
 PROGRAM="$(find_bin sorvane)"
@@ -77,10 +81,10 @@ SCREENSHOT="$(find_bin sorvane-screenshot)"
 
 # A fresh demo folder each run: the simulated Mac, the served site, the user's data folder.
 # The previous run's folder (its log, uploads and simulated Mac) is kept beside it.
-DEMO="$BUILD/demo"
+DEMO="${SORVANE_DEMO_DIR:-$BUILD/demo}"
 if [ -e "$DEMO" ]; then
-  rm -rf "$BUILD/demo.previous"
-  mv "$DEMO" "$BUILD/demo.previous"
+  rm -rf "$DEMO.previous"
+  mv "$DEMO" "$DEMO.previous"
 fi
 mkdir -p "$DEMO/site" "$DEMO/home"
 PIDS=()
@@ -115,14 +119,15 @@ unset QT_QPA_PLATFORM
 
 OWN_DISPLAY=""
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || { DISPLAY_NUM="$n"; break; }
-  done
-  Xvfb ":$DISPLAY_NUM" -screen 0 1024x768x24 -nolisten tcp >"$DEMO/xvfb.log" 2>&1 &
+  # Xvfb takes the first free display itself and names it once it accepts connections, so
+  # demos started side by side never share one.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DEMO/xvfb-display" >"$DEMO/xvfb.log" 2>&1 &
   PIDS+=("$!")
+  for _ in $(seq 300); do [ -s "$DEMO/xvfb-display" ] && break; sleep 0.1; done
+  [ -s "$DEMO/xvfb-display" ] || die "Xvfb did not start (see $DEMO/xvfb.log)"
+  read -r DISPLAY_NUM <"$DEMO/xvfb-display"
   export DISPLAY=":$DISPLAY_NUM"
   OWN_DISPLAY="$DISPLAY"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.1; done
   echo "No display set: running under Xvfb on $DISPLAY."
 fi
 
@@ -156,8 +161,14 @@ if [ -n "$SHOT" ]; then
   sleep 1
   click 673 566 # "Запустить проверку", bottom right
   wait_for 20 log_has "CheckingPackage: " || die "the check did not start"
-  sleep 2
-  click 670 566 # "Перейти к настройке", in the same place once the check is done
+  # The check ends with its look-up of the root certificates, each one sent over --slow
+  # seconds; only then is "Перейти к настройке" shown and enabled.
+  CERTS=("$DEMO"/site/certs/*)
+  CHECK_LIMIT=$((30 + 2 * ${#CERTS[@]} * (${SLOW%.*} + 1)))
+  wait_for "$CHECK_LIMIT" log_has "CheckRootCerts: \(un\)\?successful" ||
+    die "the check did not end within $CHECK_LIMIT s, so \"Перейти к настройке\" never came (see $DEMO/home/Sorvane/Logs)"
+  sleep 1 # a button just shown ignores presses for the double-click interval
+  click 670 566 # "Перейти к настройке", in the same place
   wait_for 10 log_has "InstallingAndConfiguringPackages: start" ||
     die "the configuration did not start"
   sleep "$AFTER"

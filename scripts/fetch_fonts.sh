@@ -8,6 +8,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VERSION="${UBUNTU_FONTFACE_VERSION:-0.1.13}"
 DEST="$ROOT/branch/fonts/ubuntu"
 
+if ! command -v npm >/dev/null 2>&1; then
+  echo "fetch_fonts.sh: needs npm, which scripts/setup.sh does not install; on Debian 12:" >&2
+  echo "  apt-get install -y --no-install-recommends nodejs npm" >&2
+  exit 2
+fi
+
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 

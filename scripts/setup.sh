@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
+# Installs every Debian package the build, the tests and the demo need (not npm: only the
+# optional font refresh, scripts/fetch_fonts.sh, uses it).
 # Idempotent: does nothing when all of them are present.
 set -euo pipefail
 
@@ -19,11 +20,6 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-
-# npm fetches the fonts package; a machine may carry its own Node.js.
-if ! command -v npm >/dev/null 2>&1; then
-  missing+=(nodejs npm)
-fi
 
 if [ "${#missing[@]}" -gt 0 ]; then
   SUDO=""
