@@ -14,6 +14,9 @@ constexpr char kAdminRight[] = "system.privilege.admin";
 
 // A failed request is asked again once per configuration, at its first privileged step.
 std::atomic<bool> mayAskAgain{false};
+// A right that expired and was then refused: the configuration's later steps fail without a
+// new question.
+std::atomic<OSStatus> refusedAgain{errAuthorizationSuccess};
 int requests = 0;
 
 void Log(const std::string& text, Core::Logger::Level level) {
@@ -67,6 +70,7 @@ AuthorizationRef Authorization::getAdminRightsRef() {
 
 void Authorization::ConfigurationStarted() {
     mayAskAgain = true;
+    refusedAgain = errAuthorizationSuccess;
 }
 
 void Authorization::AskAgainForConfiguration() {
@@ -92,10 +96,16 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
                                        std::string_view prefix, std::string_view outputWord,
                                        std::string_view outputPrefix) {
     AskAgainForConfiguration();
+    if (const OSStatus refused = refusedAgain; refused != errAuthorizationSuccess) {
+        Log(std::string(prefix) + "Authorization error: " + std::to_string(refused),
+            Core::Logger::Level::kError);
+        return false;
+    }
     const PrivilegedRun run =
         RunPrivileged(getAdminRightsRef(), tool, arguments, prefix, outputWord, outputPrefix);
     if (run.status == errAuthorizationCanceled || run.status == errAuthorizationDenied) {
         // An expired right was asked for again and refused.
+        refusedAgain = run.status;
         Log("Authorization: " + RefusalInWords(run.status) + ", status " +
                 std::to_string(run.status),
             Core::Logger::Level::kWarn);

@@ -32,8 +32,10 @@ public:
     static void ConfigurationStarted();
 
     // Runs `tool` as the superuser (RunPrivileged in privileged_run.h, with its log lines), each
-    // argument passed whole; a refusal is also logged at WARN in words. True only when the tool
-    // ran and exited with 0 within the time limit.
+    // argument passed whole; a refusal is also logged at WARN in words. After a right that
+    // expired was asked for again and refused, the configuration's later privileged steps fail
+    // without a new question, with the same ERROR line. True only when the tool ran and exited
+    // with 0 within the time limit.
     static bool RunWithAdminRights(const std::string& tool,
                                    const std::vector<std::string>& arguments,
                                    std::string_view prefix, std::string_view outputWord,

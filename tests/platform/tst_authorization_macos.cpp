@@ -43,6 +43,7 @@ private slots:
     void toolsThatFinishWhileThePipeStaysOpen();
     void expiredRightIsAskedForAgain();
     void failedLaunchLeavesNoStatusForTheNextStep();
+    void refusalAfterExpiryEndsTheConfigurationsQuestions();
 
 private:
     ProbeRun Probe(const QStringList& steps) const;
@@ -415,23 +416,53 @@ void TestAuthorizationMacos::expiredRightIsAskedForAgain() {
 }
 
 // A launch refused in the trampoline leaves that child behind: it is collected, and the next
-// step's outcome is still its own.
+// configuration's step has its own outcome.
 void TestAuthorizationMacos::failedLaunchLeavesNoStatusForTheNextStep() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant", "cancel", "grant"}));
     QVERIFY(mac.Fixture({"credential-timeout", mac.Root(), "1"}));
     const QStringList find{"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type",
                            "d",   "-name",         "x"};
-    const ProbeRun run = Probe(find +
-                               QStringList{"sleep", "1600", "run", "/usr/bin/security", "3",
-                                           "add-trusted-cert", "-d", "", "zombies"} +
-                               find + QStringList{"zombies"});
+    const ProbeRun run =
+        Probe(find +
+              QStringList{"sleep", "1600", "run", "/usr/bin/security", "3", "add-trusted-cert",
+                          "-d", "", "zombies", "configuration"} +
+              find + QStringList{"zombies"});
     QCOMPARE(Runs(run), (QStringList{"run=true", "run=false", "run=true"}));
     // Each launch collected the child it left, the refused one too.
     QCOMPARE(run.results.filter("zombies="), (QStringList{"zombies=0", "zombies=0"}));
     QCOMPARE(Events(mac),
              (QStringList{"request:grant", "launch:find:0", "request:cancel",
                           "launch:security:-60006", "request:grant", "launch:find:0", "free:8"}));
+}
+
+// The right expired and the user cancelled the new request: the configuration's later
+// privileged steps fail without a question, and the next configuration asks again.
+void TestAuthorizationMacos::refusalAfterExpiryEndsTheConfigurationsQuestions() {
+    MacFixture mac;
+    QVERIFY(PrepareMac(mac, {"grant", "cancel", "grant"}));
+    QVERIFY(mac.Fixture({"credential-timeout", mac.Root(), "1"}));
+    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
+    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
+    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    const QStringList find{"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type",
+                           "d",   "-name",         "x"};
+    const ProbeRun run = Probe(QStringList{"configuration"} + find + QStringList{"sleep", "1600"} +
+                               find + QStringList{"install", server_.Url("/csp.pkg"), "configure"} +
+                               find + QStringList{"configuration"} + find);
+    QCOMPARE(run.results.filter(QRegularExpression("^(run|install|configure)=")),
+             (QStringList{"run=true", "run=false", "install=2", "configure=4", "run=false",
+                          "run=true"}));
+    QCOMPARE(Events(mac),
+             (QStringList{"request:grant", "launch:find:0", "request:cancel", "launch:find:-60006",
+                          "request:grant", "launch:find:0", "free:8"}));
+    QCOMPARE(run.log.filter(QRegularExpression("Authorization error|^\\[WARN\\]")),
+             (QStringList{"[ERROR] Probe: Authorization error: -60006",
+                          "[WARN] Authorization: the user cancelled the administrator password "
+                          "request, status -60006",
+                          "[ERROR] InstallPackage: Authorization error: -60006",
+                          "[ERROR] CryptoProPlugAddTrustedSites: Authorization error: -60006",
+                          "[ERROR] Probe: Authorization error: -60006"}));
 }
 
 QTEST_GUILESS_MAIN(TestAuthorizationMacos)
