@@ -39,6 +39,8 @@ constexpr qint64 kReportGraceMs = 5000;
 constexpr int kKeptBytes = 64 * 1024;
 // A report line is the token and at most this much more.
 constexpr int kReportTail = 32;
+// The most one read takes from the pipe.
+constexpr int kReadBytes = 64 * 1024;
 
 // $1 is the Mac's sleep, $2 the limit in seconds, the rest the tool and its arguments, never
 // shell text. The token comes first on standard input, so it is on no command line and the
@@ -122,6 +124,11 @@ int WholeCharacters(const QByteArray& text) {
 // middle was left out.
 class KeptOutput {
 public:
+    KeptOutput() {
+        head_.reserve(kKeptBytes);
+        tail_.reserve(2 * kKeptBytes + kReadBytes + kReportTail);
+    }
+
     void Append(const char* data, int size) {
         total_ += size;
         const int toHead = std::min(size, kKeptBytes - head_.size());
@@ -158,13 +165,17 @@ private:
 // are looked at, so reading is linear however much the tool prints.
 class ReportReader {
 public:
-    explicit ReportReader(QByteArray token) : token_(std::move(token)) {}
+    // The buffers keep their room, so reading allocates nothing per read.
+    explicit ReportReader(QByteArray token) : token_(std::move(token)) {
+        held_.reserve(token_.size() + kReportTail + 1);
+        text_.reserve(kReadBytes + held_.capacity());
+    }
 
     void Feed(const char* data, int size);
     // End of reading: what was held back is output.
     void Finish() {
         output_.Append(held_.constData(), held_.size());
-        held_.clear();
+        held_.resize(0);
     }
 
     int Exit() const { return exit_; }
@@ -178,6 +189,7 @@ private:
 
     QByteArray token_;
     QByteArray held_;  // a report line not yet ended, or an end that may begin the token
+    QByteArray text_;  // what was held back and what has just been read
     KeptOutput output_;
     pid_t pid_ = -1;
     int exit_ = -1;  // -1 until the script reported the tool's end
@@ -186,9 +198,15 @@ private:
 };
 
 void ReportReader::Feed(const char* data, int size) {
-    QByteArray text = held_;
-    held_.clear();
+    QByteArray& text = text_;
+    text.resize(0);
+    text.append(held_);
     text.append(data, size);
+    held_.resize(0);
+    const auto hold = [&](int from) {
+        held_.resize(0);
+        held_.append(text.constData() + from, text.size() - from);
+    };
     int from = 0;
     const int longest = token_.size() + kReportTail;
     while (from < text.size()) {
@@ -196,7 +214,7 @@ void ReportReader::Feed(const char* data, int size) {
         if (at < 0) {
             const int keep = std::min(text.size() - from, token_.size() - 1);
             output_.Append(text.constData() + from, text.size() - from - keep);
-            held_ = text.right(keep);
+            hold(text.size() - keep);
             return;
         }
         output_.Append(text.constData() + from, at - from);
@@ -204,7 +222,7 @@ void ReportReader::Feed(const char* data, int size) {
         const auto* newline =
             static_cast<const char*>(std::memchr(text.constData() + at, '\n', span));
         if (newline == nullptr && text.size() - at <= longest) {
-            held_ = text.mid(at);  // the rest of the line has not come yet
+            hold(at);  // the rest of the line has not come yet
             return;
         }
         if (newline != nullptr) {
@@ -256,7 +274,7 @@ bool ReportReader::Take(const QByteArray& rest) {
 // helper still holding the pipe does not hold the step), the pipe ends, or `untilMs` passes.
 // True at the end of the pipe.
 bool ReadReports(int fd, const QElapsedTimer& clock, qint64 untilMs, ReportReader* reader) {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(kReadBytes);
     bool endOfFile = false;
     bool late = false;
     while (reader->Exit() < 0) {

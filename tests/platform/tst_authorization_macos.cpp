@@ -360,7 +360,7 @@ void TestAuthorizationMacos::floodedOutputIsBoundedAndReadInLinearTime() {
     QVERIFY2(line.size() < 3 * 64 * 1024, qPrintable(QString::number(line.size())));
     QVERIFY(line.startsWith("[TRACE] Probe: tool output: flood: ....."));
     const QString found = mac.At("Applications/") + "/Tool.app\\n";
-    QVERIFY(line.endsWith(found));
+    QVERIFY2(line.endsWith(found), qPrintable(line.right(300)));
     const QRegularExpressionMatch leftOut =
         QRegularExpression("\\\\n\\[(\\d+) bytes left out\\]\\\\n").match(line);
     QVERIFY(leftOut.hasMatch());
