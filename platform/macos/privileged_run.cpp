@@ -191,7 +191,7 @@ private:
     QByteArray held_;  // a report line not yet ended, or an end that may begin the token
     QByteArray text_;  // what was held back and what has just been read
     KeptOutput output_;
-    pid_t pid_ = -1;
+    bool pidSeen_ = false;
     int exit_ = -1;  // -1 until the script reported the tool's end
     bool ended_ = false;
     int ignored_ = 0;
@@ -251,11 +251,8 @@ bool ReportReader::Take(const QByteArray& rest) {
         return false;
     }
     if (words[1] == "pid") {
-        if (pid_ >= 0) {
-            ++ignored_;
-        } else {
-            pid_ = static_cast<pid_t>(number);
-        }
+        ignored_ += pidSeen_ ? 1 : 0;
+        pidSeen_ = true;
         return true;
     }
     if (words[1] == "exit" || words[1] == "ended") {
