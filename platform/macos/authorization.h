@@ -31,22 +31,15 @@ public:
     // its first privileged step, and not again within it.
     static void ConfigurationStarted();
 
-    // Runs `tool` (an absolute macOS path) with `arguments` under the authorization, each
-    // argument passed whole, through the Mac's /bin/sh with a fixed script that reports the
-    // tool's pid and exit status on the pipe. The pipe is the tool's standard input (shut at
-    // once) and output, with its standard error joined. A launch error is logged at ERROR as
-    // prefix + "Authorization error: " + status (a refusal also at WARN in words); the tool's
-    // output at TRACE as (outputPrefix, or prefix when empty) + outputWord + output, read until
-    // the tool has ended (not until every holder of the pipe has let go). A tool past the time
-    // limit is sent SIGTERM, then SIGKILL; an exit status other than 0 or a tool past the limit
-    // is an ERROR line and false. True only when the tool ran and exited with 0.
+    // Runs `tool` as the superuser (RunPrivileged in privileged_run.h, with its log lines), each
+    // argument passed whole; a refusal is also logged at WARN in words. After a right that
+    // expired was asked for again and refused, the configuration's later privileged steps fail
+    // without a new question, with the same ERROR line. True only when the tool ran and exited
+    // with 0 within the time limit.
     static bool RunWithAdminRights(const std::string& tool,
                                    const std::vector<std::string>& arguments,
                                    std::string_view prefix, std::string_view outputWord,
                                    std::string_view outputPrefix = {});
-
-    // How long a privileged tool may run, in milliseconds (a build setting).
-    static int ToolTimeLimitMs();
 
 private:
     static void AskAgainForConfiguration();

@@ -24,6 +24,7 @@
 #include "core/logger.h"
 #include "platform/macos/authorization.h"
 #include "platform/macos/mac_path.h"
+#include "platform/macos/privileged_run.h"
 
 namespace Sorvane::Platform {
 
@@ -269,7 +270,7 @@ int lockFd = -1;
 // How long a step waits for another copy's step: about as long as a few privileged tools at
 // their limit.
 qint64 LockWaitMs() {
-    return 3LL * Authorization::ToolTimeLimitMs();
+    return 3LL * PrivilegedToolLimitMs();
 }
 
 }  // namespace

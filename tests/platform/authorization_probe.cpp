@@ -10,6 +10,8 @@
 //   run TOOL N ARG1..ARGN   the privileged TOOL (a Mac path) with N arguments
 //   sleep MS      waits MS milliseconds
 //   zombies       how many ended children of this process nobody collected
+//   memory        the peak resident size so far, in KiB (VmHWM)
+//   alive PATH MS how many processes run the executable PATH, once none does or MS have passed
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +33,28 @@ namespace {
 
 void Print(const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+QString PeakResidentKib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return QString::fromLatin1(line.mid(6).trimmed().split(' ').value(0));
+            }
+        }
+    }
+    return QStringLiteral("unknown");
+}
+
+int Running(const QString& path) {
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == path) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -84,6 +108,19 @@ int main(int argc, char** argv) {
             Print(QStringLiteral("ms=") + QString::number(clock.elapsed()));
         } else if (step == QLatin1String("zombies")) {
             Print("zombies=" + QString::number(Zombies()));
+        } else if (step == QLatin1String("memory")) {
+            Print("hwm=" + PeakResidentKib());
+        } else if (step == QLatin1String("alive") && i + 2 < steps.size()) {
+            const QString path = steps[++i];
+            const int ms = steps[++i].toInt();
+            QElapsedTimer clock;
+            clock.start();
+            int count = Running(path);
+            while (count > 0 && clock.elapsed() < ms) {
+                QThread::msleep(20);
+                count = Running(path);
+            }
+            Print("alive=" + QString::number(count));
         } else if (step == QLatin1String("sleep") && i + 1 < steps.size()) {
             QThread::msleep(steps[++i].toULong());
         } else {

@@ -132,13 +132,14 @@ QList<QJsonObject> MacFixture::AuthorizationRecord() const {
         }
         QJsonObject event = QJsonDocument::fromJson(line).object();
         // The macOS layer starts each tool through the Mac's /bin/sh with its run script
-        // ("-c", script, name, token, tool, arguments...): show the tool it ran.
+        // ("-p", "-c", script, name, sleep, limit, tool, arguments...): show the tool it ran.
         const QJsonArray arguments = event.value(QStringLiteral("arguments")).toArray();
+        const int script = arguments.toVariantList().indexOf(QStringLiteral("-c"));
         if (event.value(QStringLiteral("tool")).toString().endsWith(QLatin1String("/bin/sh")) &&
-            arguments.size() >= 5 && arguments.at(0).toString() == QLatin1String("-c")) {
-            event.insert(QStringLiteral("tool"), arguments.at(4));
+            script >= 0 && arguments.size() >= script + 6) {
+            event.insert(QStringLiteral("tool"), arguments.at(script + 5));
             QJsonArray rest;
-            for (int i = 5; i < arguments.size(); ++i) {
+            for (int i = script + 6; i < arguments.size(); ++i) {
                 rest.append(arguments.at(i));
             }
             event.insert(QStringLiteral("arguments"), rest);

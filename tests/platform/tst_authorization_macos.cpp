@@ -17,6 +17,7 @@ constexpr char kAdminRight[] = "system.privilege.admin";
 struct ProbeRun {
     QStringList results;  // "step=value"
     QStringList log;      // "[LEVEL] text"
+    qint64 pid = 0;       // the probe's own
 };
 
 }  // namespace
@@ -33,11 +34,16 @@ private slots:
     void failingToolFails();
     void askedAgainOncePerConfiguration();
 
-    void silentToolPastItsLimitThenFailingTool();
+    void stubbornToolEndedByRootThenFailingTool();
+    void forgedReportLines_data();
+    void forgedReportLines();
+    void fastToolLeavesNoWatchdog();
+    void floodedOutputIsBoundedAndReadInLinearTime();
     void toolsThatFinishWhileThePipeStaysOpen_data();
     void toolsThatFinishWhileThePipeStaysOpen();
     void expiredRightIsAskedForAgain();
     void failedLaunchLeavesNoStatusForTheNextStep();
+    void refusalAfterExpiryEndsTheConfigurationsQuestions();
 
 private:
     ProbeRun Probe(const QStringList& steps) const;
@@ -72,6 +78,7 @@ ProbeRun TestAuthorizationMacos::Probe(const QStringList& steps) const {
     QProcess process;
     process.start(QStringLiteral(SORVANE_AUTHORIZATION_PROBE), steps);
     ProbeRun run;
+    run.pid = process.processId();
     if (!process.waitForFinished(120000) || process.exitCode() != 0) {
         qWarning() << "probe failed" << process.readAllStandardError();
         return run;
@@ -98,16 +105,6 @@ QList<qint64> TestAuthorizationMacos::Times(const ProbeRun& run) {
         times << r.mid(3).toLongLong();
     }
     return times;
-}
-
-// Whether a process of this program still runs from `path`.
-static bool Running(const QString& path) {
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == path) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The record as "request:ANSWER", "launch:TOOL:STATUS" and "free:FLAGS".
@@ -231,23 +228,144 @@ void TestAuthorizationMacos::askedAgainOncePerConfiguration() {
                           "status -60005"}));
 }
 
-// A tool that prints nothing, ignores its closed output and SIGTERM, and would exit 0 later is
-// ended by its pid; the next tool's failure is its own, never the first one's late 0.
-void TestAuthorizationMacos::silentToolPastItsLimitThenFailingTool() {
+// A tool that ignores its closed output and SIGTERM and would exit 0 later is ended by root's
+// watchdog, which the program never signals for; the step ends once the tool is gone, and the
+// next tool's failure is its own, never the first one's late 0.
+void TestAuthorizationMacos::stubbornToolEndedByRootThenFailingTool() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant"}));
-    QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "installer", "silent", "6000"}));
-    QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "security", "delay", "2500"}));
-    qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "3000");
-    const ProbeRun run = Probe({"run", "/usr/sbin/installer", "0", "run", "/usr/bin/security", "3",
-                                "add-trusted-cert", "-d", ""});
+    QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "installer", "stubborn", "30000"}));
+    QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "security", "delay", "500"}));
+    qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "1500");
+    const ProbeRun run =
+        Probe({"run", "/usr/sbin/installer", "0", "alive", mac.At("usr/sbin/installer"), "0", "run",
+               "/usr/bin/security", "3", "add-trusted-cert", "-d", ""});
     qunsetenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS");
     QCOMPARE(Runs(run), (QStringList{"run=false", "run=false"}));
+    QCOMPARE(run.results.filter("alive="), QStringList{"alive=0"});
     QCOMPARE(run.log.filter("[ERROR]"),
              (QStringList{"[ERROR] Probe: tool /usr/sbin/installer did not finish within the "
-                          "time limit of 3000 ms and was ended",
+                          "time limit of 1500 ms and was ended",
                           "[ERROR] Probe: tool /usr/bin/security exited with status 1"}));
-    QVERIFY(!Running(mac.At("usr/sbin/installer")));
+    const QStringList output =
+        run.log.filter("[TRACE] Probe: tool output: stubborn: SIGTERM from ");
+    QCOMPARE(output.size(), 1);
+    const QString sender = output[0].section("SIGTERM from ", 1).section("\\n", 0, 0);
+    QVERIFY2(sender.toLongLong() > 0 && sender.toLongLong() != run.pid, qPrintable(output[0]));
+    // SIGTERM at the limit, SIGKILL 5 s later.
+    QVERIFY2(Times(run).value(0) >= 6500 && Times(run).value(0) < 15000,
+             qPrintable(run.results.join(' ')));
+}
+
+void TestAuthorizationMacos::forgedReportLines_data() {
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<bool>("leak");  // the Mac's sh shows the token on its command line
+    QTest::addColumn<QString>("limitMs");
+    QTest::addColumn<qint64>("minimumMs");
+    QTest::addColumn<QStringList>("lines");  // ERROR and WARN
+    const QString ended =
+        "[ERROR] Probe: tool /usr/bin/find did not finish within the time "
+        "limit of 1500 ms and was ended";
+    // "<word> exit 0" for each word of its parent's command line, then exit 1 3 s later.
+    QTest::newRow("forged exit") << "forge-exit" << false << "20000" << qint64(3000)
+                                 << QStringList{
+                                        "[ERROR] Probe: tool /usr/bin/find exited with status 1"};
+    // "<word> pid <victim>", then it outlives SIGTERM past the limit until SIGKILL.
+    QTest::newRow("forged pid") << "forge-pid" << false << "1500" << qint64(6500)
+                                << QStringList{ended};
+    // Even with the token, a pid line after the script's own is ignored, and no pid is
+    // signalled by the program anyway.
+    QTest::newRow("leaked token, forged pid")
+        << "forge-pid" << true << "1500" << qint64(6500)
+        << QStringList{"[WARN] Probe: tool /usr/bin/find: 1 further pid or exit lines ignored",
+                       ended};
+}
+
+// The run's token is on no command line: report lines a tool made from what its parent's
+// command line shows are only its output. Its own end counts, and no other process is signalled.
+void TestAuthorizationMacos::forgedReportLines() {
+    QFETCH(QString, behaviour);
+    QFETCH(bool, leak);
+    QFETCH(QString, limitMs);
+    QFETCH(qint64, minimumMs);
+    QFETCH(QStringList, lines);
+    MacFixture mac;
+    QVERIFY(PrepareMac(mac, {"grant"}));
+    if (leak) {
+        // Hands the token on to the real sh as its $0, where every process can read it.
+        QVERIFY(QFile::copy(mac.At("bin/sh"), mac.At("bin/sh.real")));
+        QVERIFY(mac.ReplaceTool("bin/sh",
+                                "#!/bin/sh\nIFS= read -r t\np=$1 c=$2 s=$3\nshift 4\n"
+                                "printf '%s\\n' \"$t\" | \"$0.real\" \"$p\" \"$c\" "
+                                "\"$s\" \"$t\" \"$@\"\n"));
+    }
+    QProcess victim;
+    victim.start("/bin/sleep", {"120"});
+    QVERIFY(victim.waitForStarted());
+    const QString number =
+        behaviour == "forge-pid" ? QString::number(victim.processId()) : QStringLiteral("3000");
+    QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "find", behaviour, number}));
+    qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", limitMs.toUtf8());
+    const ProbeRun run =
+        Probe({"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type", "d", "-name", "x"});
+    qunsetenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS");
+    const bool victimLives = !victim.waitForFinished(200);
+    victim.kill();
+    victim.waitForFinished();
+    QVERIFY(victimLives);
+    QCOMPARE(Runs(run), QStringList{"run=false"});
+    QVERIFY2(Times(run).value(0) >= minimumMs, qPrintable(run.results.join(' ')));
+    QCOMPARE(run.log.filter(QRegularExpression("^\\[(ERROR|WARN)\\]")), lines);
+    // The forged lines are the tool's output.
+    const QRegularExpression forged(
+        "^\\[TRACE\\] Probe: tool output: .*\\\\n-c (exit 0|pid [0-9]+)\\\\n");
+    QCOMPARE(run.log.filter(forged).size(), 1);
+}
+
+// Once the tool has ended, its watchdog and the watchdog's sleep are gone too.
+void TestAuthorizationMacos::fastToolLeavesNoWatchdog() {
+    MacFixture mac;
+    QVERIFY(PrepareMac(mac, {"grant"}));
+    qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "60000");
+    const ProbeRun run =
+        Probe({"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type", "d", "-name", "x",
+               "alive", mac.At("bin/sleep"), "2000", "alive", mac.At("bin/sh"), "2000"});
+    qunsetenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS");
+    QCOMPARE(run.results.filter(QRegularExpression("^(run|alive)=")),
+             (QStringList{"run=true", "alive=0", "alive=0"}));
+}
+
+// 100 MiB of output: the step ends with the tool, the program's memory stays flat, and the log
+// keeps the first and last 64 KiB and says how much it left out.
+void TestAuthorizationMacos::floodedOutputIsBoundedAndReadInLinearTime() {
+    MacFixture mac;
+    QVERIFY(PrepareMac(mac, {"grant"}));
+    QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "find", "flood", "100"}));
+    QVERIFY(QDir().mkpath(mac.At("Applications/Tool.app")));
+    qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "90000");
+    const ProbeRun run = Probe({"memory", "run", "/usr/bin/find", "5", mac.At("Applications/"),
+                                "-type", "d", "-name", "Tool.app", "memory"});
+    qunsetenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS");
+    QCOMPARE(Runs(run), QStringList{"run=true"});
+    QVERIFY2(Times(run).value(0, -1) >= 0 && Times(run).value(0) < 60000,
+             qPrintable(run.results.join(' ')));
+    const QStringList peaks = run.results.filter("hwm=");
+    QCOMPARE(peaks.size(), 2);
+    const qint64 growthKib = peaks[1].mid(4).toLongLong() - peaks[0].mid(4).toLongLong();
+    QVERIFY2(growthKib < 32 * 1024, qPrintable(peaks.join(' ')));
+
+    const QStringList lines = run.log.filter("[TRACE] Probe: tool output: ");
+    QCOMPARE(lines.size(), 1);
+    const QString& line = lines[0];
+    QVERIFY2(line.size() < 3 * 64 * 1024, qPrintable(QString::number(line.size())));
+    QVERIFY(line.startsWith("[TRACE] Probe: tool output: flood: ....."));
+    const QString found = mac.At("Applications/") + "/Tool.app\\n";
+    QVERIFY2(line.endsWith(found), qPrintable(line.right(300)));
+    const QRegularExpressionMatch leftOut =
+        QRegularExpression("\\\\n\\[(\\d+) bytes left out\\]\\\\n").match(line);
+    QVERIFY(leftOut.hasMatch());
+    const qint64 total = 100 * 1024 * 1024 + found.size() - 1;  // one "\n" written as two
+    QCOMPARE(leftOut.captured(1).toLongLong(), total - 2 * 64 * 1024);
 }
 
 void TestAuthorizationMacos::toolsThatFinishWhileThePipeStaysOpen_data() {
@@ -298,23 +416,53 @@ void TestAuthorizationMacos::expiredRightIsAskedForAgain() {
 }
 
 // A launch refused in the trampoline leaves that child behind: it is collected, and the next
-// step's outcome is still its own.
+// configuration's step has its own outcome.
 void TestAuthorizationMacos::failedLaunchLeavesNoStatusForTheNextStep() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant", "cancel", "grant"}));
     QVERIFY(mac.Fixture({"credential-timeout", mac.Root(), "1"}));
     const QStringList find{"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type",
                            "d",   "-name",         "x"};
-    const ProbeRun run = Probe(find +
-                               QStringList{"sleep", "1600", "run", "/usr/bin/security", "3",
-                                           "add-trusted-cert", "-d", "", "zombies"} +
-                               find + QStringList{"zombies"});
+    const ProbeRun run =
+        Probe(find +
+              QStringList{"sleep", "1600", "run", "/usr/bin/security", "3", "add-trusted-cert",
+                          "-d", "", "zombies", "configuration"} +
+              find + QStringList{"zombies"});
     QCOMPARE(Runs(run), (QStringList{"run=true", "run=false", "run=true"}));
     // Each launch collected the child it left, the refused one too.
     QCOMPARE(run.results.filter("zombies="), (QStringList{"zombies=0", "zombies=0"}));
     QCOMPARE(Events(mac),
              (QStringList{"request:grant", "launch:find:0", "request:cancel",
                           "launch:security:-60006", "request:grant", "launch:find:0", "free:8"}));
+}
+
+// The right expired and the user cancelled the new request: the configuration's later
+// privileged steps fail without a question, and the next configuration asks again.
+void TestAuthorizationMacos::refusalAfterExpiryEndsTheConfigurationsQuestions() {
+    MacFixture mac;
+    QVERIFY(PrepareMac(mac, {"grant", "cancel", "grant"}));
+    QVERIFY(mac.Fixture({"credential-timeout", mac.Root(), "1"}));
+    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
+    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
+    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    const QStringList find{"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type",
+                           "d",   "-name",         "x"};
+    const ProbeRun run = Probe(QStringList{"configuration"} + find + QStringList{"sleep", "1600"} +
+                               find + QStringList{"install", server_.Url("/csp.pkg"), "configure"} +
+                               find + QStringList{"configuration"} + find);
+    QCOMPARE(run.results.filter(QRegularExpression("^(run|install|configure)=")),
+             (QStringList{"run=true", "run=false", "install=2", "configure=4", "run=false",
+                          "run=true"}));
+    QCOMPARE(Events(mac),
+             (QStringList{"request:grant", "launch:find:0", "request:cancel", "launch:find:-60006",
+                          "request:grant", "launch:find:0", "free:8"}));
+    QCOMPARE(run.log.filter(QRegularExpression("Authorization error|^\\[WARN\\]")),
+             (QStringList{"[ERROR] Probe: Authorization error: -60006",
+                          "[WARN] Authorization: the user cancelled the administrator password "
+                          "request, status -60006",
+                          "[ERROR] InstallPackage: Authorization error: -60006",
+                          "[ERROR] CryptoProPlugAddTrustedSites: Authorization error: -60006",
+                          "[ERROR] Probe: Authorization error: -60006"}));
 }
 
 QTEST_GUILESS_MAIN(TestAuthorizationMacos)

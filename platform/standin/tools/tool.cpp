@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
@@ -85,6 +87,62 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The words of the parent's command line that a report line could begin with, as any process
+// of the user's can read them.
+QList<QByteArray> ParentWords() {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(::getppid()));
+    QList<QByteArray> words;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return words;
+    }
+    for (const QByteArray& word : file.readAll().split('\0')) {
+        if (!word.isEmpty() && word.size() <= 64 && !word.contains(' ') && !word.contains('\n')) {
+            words << word;
+        }
+    }
+    return words;
+}
+
+// Each of the parent's words followed by `report`, a line each.
+void Forge(const QByteArray& report) {
+    QByteArray lines;
+    for (const QByteArray& word : ParentWords()) {
+        lines += word + ' ' + report + '\n';
+    }
+    std::fwrite(lines.constData(), 1, lines.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Says who sent SIGTERM, and goes on.
+void TermSender(int, siginfo_t* info, void*) {
+    char text[64] = "stubborn: SIGTERM from ";
+    std::size_t at = std::strlen(text);
+    char digits[16];
+    std::size_t count = 0;
+    for (long pid = info->si_pid; pid > 0 && count < sizeof digits; pid /= 10) {
+        digits[count++] = static_cast<char>('0' + pid % 10);
+    }
+    while (count > 0 && at < sizeof text - 2) {
+        text[at++] = digits[--count];
+    }
+    text[at++] = '\n';
+    (void)!::write(1, text, at);
+}
+
+// 1 MiB of lines, `megabytes` times, then the run goes on.
+void Flood(int megabytes) {
+    QByteArray block;
+    while (block.size() < 1024 * 1024) {
+        block += "flood: ................................................................\n";
+    }
+    block.truncate(1024 * 1024 - 1);
+    block += '\n';
+    for (int i = 0; i < megabytes; ++i) {
+        std::fwrite(block.constData(), 1, block.size(), stdout);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 bool FailureInjected(const QString& root, const char* tool, const QStringList& args) {
@@ -98,7 +156,33 @@ bool FailureInjected(const QString& root, const char* tool, const QStringList& a
         Sleep(ms);
         std::_Exit(0);
     }
-    if (behaviour == QLatin1String("helper")) {
+    if (behaviour == QLatin1String("stubborn")) {
+        // Outlives SIGTERM, printing who sent it, then exits 0 after `ms`.
+        std::signal(SIGPIPE, SIG_IGN);
+        struct sigaction action = {};
+        action.sa_sigaction = TermSender;
+        action.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGTERM, &action, nullptr);
+        Sleep(ms);
+        std::_Exit(0);
+    }
+    if (behaviour == QLatin1String("forge-exit")) {
+        // Claims a successful end with what its parent's command line shows, then fails later.
+        Forge("exit 0");
+        Sleep(ms);
+        std::_Exit(1);
+    }
+    if (behaviour == QLatin1String("forge-pid")) {
+        // Once the real pid line is out, names process `ms` as itself and outlives SIGTERM.
+        std::signal(SIGTERM, SIG_IGN);
+        Sleep(300);
+        Forge("pid " + QByteArray::number(ms));
+        Sleep(60000);
+        std::_Exit(0);
+    }
+    if (behaviour == QLatin1String("flood")) {
+        Flood(ms);
+    } else if (behaviour == QLatin1String("helper")) {
         // Leaves a helper process holding the output (and the input) for `ms`.
         std::fflush(stdout);
         const pid_t helper = ::fork();
