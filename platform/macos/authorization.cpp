@@ -262,7 +262,11 @@ bool Authorization::RunWithAdminRights(const std::string& tool,
 
     const QByteArray token =
         "sorvane-run-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    std::vector<std::string> owned{"-c", kRunScript, "sorvane-run", token.toStdString(),
+    std::vector<std::string> owned{"-p",
+                                   "-c",
+                                   kRunScript,
+                                   "sorvane-run",
+                                   token.toStdString(),
                                    MacPath(QString::fromStdString(tool)).toStdString()};
     owned.insert(owned.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

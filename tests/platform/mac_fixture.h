@@ -14,9 +14,17 @@ namespace Sorvane::Test {
 // A simulated Mac for the macOS layer's tests, made by the fixture tool in a temporary folder.
 // Create() points this process at it: SORVANE_SYSROOT names it and PATH starts with a folder of the
 // test's own tool wrappers, then the Mac's usr/bin and usr/sbin.
+// The first Create() of a process drops it to the suite's user (tests/support/privilege.h); the
+// fixture runs as root.
 class MacFixture {
 public:
-    bool Create(const QStringList& answers = {QStringLiteral("grant")});
+    MacFixture() = default;
+    ~MacFixture();
+    MacFixture(const MacFixture&) = delete;
+    MacFixture& operator=(const MacFixture&) = delete;
+    // `options` go to the fixture's create ("--sh", "dash").
+    bool Create(const QStringList& answers = {QStringLiteral("grant")},
+                const QStringList& options = {});
     // Keeps the folder until the process exits: the authorization of the run is freed at exit
     // and records that in the simulated Mac it was granted for. Call before the first request.
     void KeepUntilExit();

@@ -22,7 +22,7 @@ QString ToolSysroot() {
 }
 
 bool IsPrivileged() {
-    return qEnvironmentVariable(kPrivilegedVariable) == QLatin1String("1");
+    return ::geteuid() == 0;
 }
 
 QStringList ToolArguments(int argc, char** argv) {
