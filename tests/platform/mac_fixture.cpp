@@ -102,6 +102,30 @@ bool MacFixture::Fixture(const QStringList& arguments, QString* output) const {
     return true;
 }
 
+bool MacFixture::MakeFolder(const QString& relative) const {
+    AsRoot root;
+    return QDir().mkpath(At(relative));
+}
+
+bool MacFixture::RemoveAt(const QString& relative) const {
+    AsRoot root;
+    return QFileInfo(At(relative)).isDir() ? QDir(At(relative)).removeRecursively()
+                                           : QFile::remove(At(relative));
+}
+
+bool MacFixture::PlaceCpconfig() const {
+    return PlaceTool(QStringLiteral("opt/cprocsp/sbin/cpconfig"),
+                     QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + QStringLiteral("/cpconfig"));
+}
+
+bool MacFixture::PlaceTool(const QString& relative, const QString& source) const {
+    AsRoot root;
+    const QString target = At(relative);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
 bool MacFixture::AddTool(const QString& name, const QByteArray& script) const {
     QFile file(wrappers_ + QLatin1Char('/') + name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -35,6 +35,13 @@ public:
     // A scratch folder outside the simulated Mac (sources of packages and images).
     QString Scratch(const QString& relative) const;
 
+    // As root, as the fixture would: a folder made or a file or folder removed in the Mac.
+    bool MakeFolder(const QString& relative) const;
+    bool RemoveAt(const QString& relative) const;
+    // The stand-in's cpconfig in place, root's, as its package installs it.
+    bool PlaceCpconfig() const;
+    // A copy of the program `source` at `relative`, root's.
+    bool PlaceTool(const QString& relative, const QString& source) const;
     // Runs the fixture tool; false (with the tool's error in the test output) when it fails.
     bool Fixture(const QStringList& arguments, QString* output = nullptr) const;
     // Puts a shell script named `name` first in PATH (the macOS layer must never run it).

@@ -5,8 +5,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "tests/platform/mac_fixture.h"
 #include "tests/support/http_server.h"
+#include "tests/support/privilege.h"
 
 using Sorvane::Test::MacFixture;
 
@@ -28,6 +31,8 @@ private slots:
     void initTestCase();
 
     void grantedOnceForTheRun();
+    void privilegedStepsRunAsRoot_data();
+    void privilegedStepsRunAsRoot();
     void cancelledThenAskedAgain();
     void refusedIsNeverFreed();
     void failingToolFails();
@@ -57,7 +62,8 @@ void TestAuthorizationMacos::initTestCase() {
 }
 
 bool TestAuthorizationMacos::PrepareMac(MacFixture& mac, const QStringList& answers) const {
-    if (!mac.Create(answers)) {
+    // The served folder is read by this process, which runs as the user from here on.
+    if (!mac.Create(answers) || !Sorvane::Test::GiveToUser(www_.path())) {
         return false;
     }
     if (!QFile::exists(www_.filePath("csp.pkg")) &&
@@ -137,22 +143,43 @@ void TestAuthorizationMacos::grantedOnceForTheRun() {
     const ProbeRun run = Probe({"install", server_.Url("/csp.pkg"), "configure", "status"});
     QCOMPARE(run.results, (QStringList{"install=0", "configure=0", "status=0"}));
     // Asked once; the right is given up at exit.
-    // Root makes its folders and the run's own, stages the package, installs the staged copy
-    // and removes the run's folder.
-    QCOMPARE(Events(mac), (QStringList{"request:grant", "launch:mkdir:0", "launch:mkdir:0",
-                                       "launch:mkdir:0", "launch:cp:0", "launch:installer:0",
-                                       "launch:rm:0", "launch:cpconfig:0", "free:8"}));
+    // Root makes its folders and the run's own, stages the package and makes the copy readable
+    // for the user's check, installs the staged copy and removes the run's folder.
+    QCOMPARE(Events(mac),
+             (QStringList{"request:grant", "launch:mkdir:0", "launch:mkdir:0", "launch:mkdir:0",
+                          "launch:cp:0", "launch:chmod:0", "launch:installer:0", "launch:rm:0",
+                          "launch:cpconfig:0", "free:8"}));
     QCOMPARE(mac.Launches("/opt/cprocsp/sbin/cpconfig").value(0),
              (QStringList{"-ini", "\\config\\cades\\trustedsites", "-add", "multistring",
                           "TrustedSites", "https://a.example", "https://b.example"}));
 }
 
+void TestAuthorizationMacos::privilegedStepsRunAsRoot_data() {
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("/bin/sh keeps root when the trampoline asks (bash)") << "bash";
+    QTest::newRow("/bin/sh drops root unless given -p (dash)") << "dash";
+}
+
+// A privileged step runs with effective uid 0 and the user's real uid, whichever shell the
+// Mac's /bin/sh is; the program itself is the user.
+void TestAuthorizationMacos::privilegedStepsRunAsRoot() {
+    QFETCH(QString, shell);
+    MacFixture mac;
+    QVERIFY(mac.Create({"grant"}, {"--sh", shell}));
+    QVERIFY(mac.PlaceTool("usr/bin/id", "/usr/bin/id"));
+    QCOMPARE(::getuid(), Sorvane::Test::UserUid());
+
+    const ProbeRun run = Probe({"run", "/usr/bin/id", "1", "-u", "run", "/usr/bin/id", "1", "-ru"});
+    QCOMPARE(Runs(run), (QStringList{"run=true", "run=true"}));
+    QCOMPARE(run.log.filter("tool output: "),
+             (QStringList{"[TRACE] Probe: tool output: 0\\n",
+                          "[TRACE] Probe: tool output: " + QString::number(::getuid()) + "\\n"}));
+}
+
 void TestAuthorizationMacos::cancelledThenAskedAgain() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"cancel", "grant"}));
-    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
-    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
-    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    QVERIFY(mac.PlaceCpconfig());
 
     const ProbeRun run = Probe({"configuration", "install", server_.Url("/csp.pkg"), "ref",
                                 "configure", "configuration", "configure"});
@@ -211,9 +238,7 @@ void TestAuthorizationMacos::failingToolFails() {
 void TestAuthorizationMacos::askedAgainOncePerConfiguration() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"cancel", "deny", "grant"}));
-    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
-    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
-    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    QVERIFY(mac.PlaceCpconfig());
 
     const QString pkg = server_.Url("/csp.pkg");
     const ProbeRun run =
@@ -264,7 +289,7 @@ void TestAuthorizationMacos::toolsThatFinishWhileThePipeStaysOpen() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant"}));
     QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "find", behaviour, "40000"}));
-    QVERIFY(QDir().mkpath(mac.At("Applications/Tool.app")));
+    QVERIFY(mac.MakeFolder("Applications/Tool.app"));
     qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "30000");
     const ProbeRun run = Probe(
         {"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type", "d", "-name", "Tool.app"});

@@ -36,6 +36,13 @@ private:
     bool raised_ = false;
 };
 
+// What `work` returns, done as root.
+template <typename Work>
+auto AsRootDo(Work work) {
+    AsRoot root;
+    return work();
+}
+
 // A fresh folder below a 755 scratch folder under /tmp that the user can enter, whatever lies
 // above the build; removed with the process's end by the caller.
 QString UserReachableTempDir();
