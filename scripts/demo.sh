@@ -3,6 +3,9 @@
 # local server with the sample configuration of all seven kits, and runs the assistant
 # against both. Without a DISPLAY it runs under Xvfb. Options: bash scripts/demo.sh --help.
 #
+# It runs as root, as the suite does: the simulated Mac is root's, and the window runs as an
+# ordinary user, as on a Mac: the user who called sudo, else the account sorvane-user.
+#
 # The program is pointed only at the local server (127.0.0.1); the real servers' hosts are
 # build settings with placeholder defaults.
 set -euo pipefail
@@ -26,8 +29,11 @@ usage: bash scripts/demo.sh [options]
                       (default 6)
   -h, --help          this text
 
-Each run starts afresh in build/demo; the previous run's folder is kept as
-build/demo.previous.
+Run it as root (sudo bash scripts/demo.sh). The window runs as the user who called sudo, or
+else as the account sorvane-user that scripts/setup.sh makes.
+
+Each run starts afresh in a new folder under /tmp that build/demo names; the previous run's
+folder is kept as build/demo.previous.
 USAGE
 }
 
@@ -63,7 +69,15 @@ for answer in "${ANSWERS[@]}"; do
   esac
 done
 
+[ "$(id -u)" -eq 0 ] || die "run as root (sudo bash scripts/demo.sh): the simulated Mac is root's"
+
 bash scripts/setup.sh
+
+# The program runs as this ordinary user; only its privileged steps reach root.
+RUN_AS="${SUDO_USER:-}"
+if [ -z "$RUN_AS" ] || [ "$RUN_AS" = root ]; then RUN_AS=sorvane-user; fi
+id -u "$RUN_AS" >/dev/null 2>&1 || die "no user $RUN_AS"
+export SORVANE_MAC_USER="$RUN_AS"
 
 BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -76,13 +90,19 @@ SERVER="$(find_bin sorvane-http-server)"
 SCREENSHOT="$(find_bin sorvane-screenshot)"
 
 # A fresh demo folder each run: the simulated Mac, the served site, the user's data folder.
-# The previous run's folder (its log, uploads and simulated Mac) is kept beside it.
-DEMO="$BUILD/demo"
-if [ -e "$DEMO" ]; then
-  rm -rf "$BUILD/demo.previous"
-  mv "$DEMO" "$BUILD/demo.previous"
-fi
-mkdir -p "$DEMO/site" "$DEMO/home"
+# It lies under /tmp, which the user can reach wherever the build is; build/demo names it.
+# The previous run's folder (its log, uploads and simulated Mac) is kept as build/demo.previous.
+if [ -L "$BUILD/demo.previous" ]; then rm -rf "$(readlink "$BUILD/demo.previous")"; fi
+rm -rf "$BUILD/demo.previous"
+if [ -e "$BUILD/demo" ] || [ -L "$BUILD/demo" ]; then mv "$BUILD/demo" "$BUILD/demo.previous"; fi
+DEMO="$(mktemp -d /tmp/sorvane-demo.XXXXXX)"
+chmod 755 "$DEMO"
+ln -s "$DEMO" "$BUILD/demo"
+mkdir -p "$DEMO/site" "$DEMO/home" "$DEMO/bin"
+# The user's own: the data folder, Downloads and logs; and a copy of the program to run.
+chown "$RUN_AS:" "$DEMO/home"
+install -m 755 "$PROGRAM" "$DEMO/bin/sorvane"
+PROGRAM="$DEMO/bin/sorvane"
 PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -102,6 +122,8 @@ BASE="http://127.0.0.1:$PORT"
 for _ in $(seq 300); do [ -s "$DEMO/tls-port" ] && break; sleep 0.1; done
 TLS_BASE="https://127.0.0.1:$(cat "$DEMO/tls-port")"
 export SORVANE_CA_FILE="$DEMO/tls/test-cert.pem"
+chmod 755 "$DEMO/tls"
+chmod 644 "$SORVANE_CA_FILE"
 
 bash scripts/sample_site.sh "$FIXTURE" "$DEMO/site" "$BASE" "$TLS_BASE"
 bash scripts/sample_mac.sh "$FIXTURE" "$DEMO/mac"
@@ -112,6 +134,9 @@ export SORVANE_CFG_SERVER="$BASE"
 export SORVANE_LOG_SERVER="$BASE"
 export XDG_DATA_HOME="$DEMO/home"
 unset QT_QPA_PLATFORM
+# As the ordinary user, with that user's groups; exec keeps the pid.
+as_user() { setpriv --reuid "$RUN_AS" --regid "$(id -g "$RUN_AS")" --init-groups -- \
+  env HOME="$DEMO/home" USER="$RUN_AS" LOGNAME="$RUN_AS" "$@"; }
 
 OWN_DISPLAY=""
 if [ -z "${DISPLAY:-}" ]; then
@@ -129,6 +154,7 @@ fi
 echo "Simulated Mac:   $DEMO/mac"
 echo "Local server:    $BASE (uploads recorded in $DEMO/uploads.jsonl)"
 echo "Data and logs:   $DEMO/home/Sorvane"
+echo "Runs as:         $RUN_AS (privileged steps as root, through the simulated Mac's trampoline)"
 if [ "$SLOW" != 0 ]; then
   echo "Downloads:       each package and certificate takes about $SLOW s"
 fi
@@ -149,7 +175,7 @@ window_open() { [ -n "$(window_id)" ]; }
 click() { xdotool mousemove --window "$(window_id)" "$1" "$2" click 1; }
 
 if [ -n "$SHOT" ]; then
-  "$PROGRAM" &
+  as_user "$PROGRAM" &
   APP="$!"
   PIDS+=("$APP")
   wait_for 20 window_open || die "the window did not open (see $DEMO/home/Sorvane/Logs)"
@@ -176,4 +202,4 @@ if [ -n "$OWN_DISPLAY" ]; then
   echo "or use: bash scripts/demo.sh --screenshot FILE.png [--after SECONDS]."
   echo "Press Ctrl+C to end."
 fi
-"$PROGRAM"
+as_user "$PROGRAM"

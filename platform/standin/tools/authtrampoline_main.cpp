@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
     if (!tool.isAbsolute() || !tool.isFile() || !IsInside(root, tool.filePath())) {
         Refuse(notify, errAuthorizationToolExecuteFailure);
     }
+    // What root makes is in root's group, as a Mac's file system gives new files the group of
+    // their folder (wheel); the real ids stay the caller's.
+    if (::setresgid(::getgid(), 0, 0) != 0) {
+        Refuse(notify, errAuthorizationToolEnvironmentError);
+    }
     // As Apple's trampoline: its bash keeps the effective uid only when told so.
     ::setenv("_BASH_IMPLICIT_DASH_PEE", "-p", 1);
     ::setenv(kSysrootVariable, QFile::encodeName(root).constData(), 1);
