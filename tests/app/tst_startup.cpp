@@ -126,13 +126,8 @@ private slots:
         QSKIP("each probe's data folder is set through XDG_DATA_HOME, which only Linux reads");
 #endif
         // The program starts as an ordinary user, as on a Mac.
-        scratch_ = Sorvane::Test::UserReachableTempDir();
-        QVERIFY(!scratch_.isEmpty());
-        probeCopy = scratch_ + "/sorvane_startup_probe";
-        QVERIFY(QFile::copy(BuiltProbePath(), probeCopy));
-        QVERIFY(QFile::setPermissions(probeCopy, QFile::permissions(BuiltProbePath()) |
-                                                     QFileDevice::ExeOther |
-                                                     QFileDevice::ReadOther));
+        probeCopy = Sorvane::Test::UserReachableCopy(BuiltProbePath(), &scratch_);
+        QVERIFY(!probeCopy.isEmpty());
         QVERIFY(Sorvane::Test::DropToUser());
     }
     void cleanupTestCase() {

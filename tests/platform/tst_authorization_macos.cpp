@@ -1,5 +1,6 @@
 // The administrator right over whole runs: each scenario runs authorization_probe, a process
 // of its own, against a fresh simulated Mac whose scripted answers stand for the user.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -29,6 +30,7 @@ class TestAuthorizationMacos : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
 
     void grantedOnceForTheRun();
     void privilegedStepsRunAsRoot_data();
@@ -54,11 +56,22 @@ private:
 
     Sorvane::Test::HttpServer server_;
     QTemporaryDir www_;
+    // The probe as the user runs it, wherever the build lies.
+    QString probe_;
+    QString probeFolder_;
 };
 
 void TestAuthorizationMacos::initTestCase() {
     QVERIFY(www_.isValid());
     QVERIFY(server_.Start(www_.path()));
+    probe_ = Sorvane::Test::UserReachableCopy(QStringLiteral(SORVANE_AUTHORIZATION_PROBE),
+                                              &probeFolder_);
+    QVERIFY(!probe_.isEmpty());
+}
+
+void TestAuthorizationMacos::cleanupTestCase() {
+    Sorvane::Test::AsRoot root;
+    QDir(probeFolder_).removeRecursively();
 }
 
 bool TestAuthorizationMacos::PrepareMac(MacFixture& mac, const QStringList& answers) const {
@@ -76,7 +89,7 @@ bool TestAuthorizationMacos::PrepareMac(MacFixture& mac, const QStringList& answ
 
 ProbeRun TestAuthorizationMacos::Probe(const QStringList& steps) const {
     QProcess process;
-    process.start(QStringLiteral(SORVANE_AUTHORIZATION_PROBE), steps);
+    process.start(probe_, steps);
     ProbeRun run;
     if (!process.waitForFinished(120000) || process.exitCode() != 0) {
         qWarning() << "probe failed" << process.readAllStandardError();

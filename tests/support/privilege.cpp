@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <ftw.h>
@@ -104,6 +105,21 @@ QString UserReachableTempDir() {
                                           QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
     return dir.path();
+}
+
+QString UserReachableCopy(const QString& program, QString* folder) {
+    *folder = UserReachableTempDir();
+    if (folder->isEmpty()) {
+        return QString();
+    }
+    AsRoot root;
+    const QString copy = *folder + QLatin1Char('/') + QFileInfo(program).fileName();
+    if (!QFile::copy(program, copy) ||
+        !QFile::setPermissions(
+            copy, QFile::permissions(program) | QFileDevice::ReadOther | QFileDevice::ExeOther)) {
+        return QString();
+    }
+    return copy;
 }
 
 }  // namespace Sorvane::Test

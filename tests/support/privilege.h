@@ -46,5 +46,8 @@ auto AsRootDo(Work work) {
 // A fresh folder below a 755 scratch folder under /tmp that the user can enter, whatever lies
 // above the build; removed with the process's end by the caller.
 QString UserReachableTempDir();
+// A copy of `program` that the user can run, in a fresh such folder (`*folder`); empty when it
+// cannot be made.
+QString UserReachableCopy(const QString& program, QString* folder);
 
 }  // namespace Sorvane::Test
