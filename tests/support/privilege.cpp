@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
@@ -22,6 +24,14 @@ const passwd* Account() {
 
 int GiveEntry(const char* path, const struct stat*, int, FTW*) {
     return ::lchown(path, UserUid(), UserGid());
+}
+
+// At exit the process is root again: LeakSanitizer's tracer cannot attach to a process whose
+// saved uid is not its own, and what is left in the simulated Mac is removed as root.
+void RegainRootAtExit() {
+    if (::setresuid(0, 0, 0) == 0) {
+        (void)::setresgid(0, 0, 0);
+    }
 }
 
 bool BecomeUser() {
@@ -73,6 +83,9 @@ bool DropToUser(const QStringList& paths) {
     // The user's Mac: the fixture gives it the same account.
     qputenv("SORVANE_MAC_USER", account->pw_name);
     dropped = BecomeUser();
+    if (dropped) {
+        std::atexit(RegainRootAtExit);
+    }
     return dropped;
 }
 
