@@ -3,6 +3,9 @@
 # local server with the sample configuration of all seven kits, and runs the assistant
 # against both. Without a DISPLAY it runs under Xvfb. Options: bash scripts/demo.sh --help.
 #
+# It runs as root, as the suite does: the simulated Mac is root's, and the window runs as an
+# ordinary user, as on a Mac: the user who called sudo, else the account sorvane-user.
+#
 # The program is pointed only at the local server (127.0.0.1); the real servers' hosts are
 # build settings with placeholder defaults.
 set -euo pipefail
@@ -27,8 +30,11 @@ usage: bash scripts/demo.sh [options]
                       (default 6)
   -h, --help          this text
 
-Each run starts afresh in build/demo; the previous run's folder is kept as
-build/demo.previous.
+Run it as root (sudo bash scripts/demo.sh). The window runs as the user who called sudo, or
+else as the account sorvane-user that scripts/setup.sh makes.
+
+Each run starts afresh in a new folder under /tmp that build/demo names; the previous run's
+folder is kept as build/demo.previous.
 USAGE
 }
 
@@ -64,11 +70,21 @@ for answer in "${ANSWERS[@]}"; do
   esac
 done
 
+[ "$(id -u)" -eq 0 ] || die "run as root (sudo bash scripts/demo.sh): the simulated Mac is root's"
+
+# The program runs as this ordinary user; only its privileged steps reach root.
+RUN_AS="${SUDO_USER:-}"
+if [ -z "$RUN_AS" ] || [ "$RUN_AS" = root ]; then RUN_AS=sorvane-user; fi
+
 BUILD="${SORVANE_BUILD_DIR:-$ROOT/build}"
 # SORVANE_DEMO_PREBUILT=1 takes the programs of BUILD as they are (the test of the demo runs
 # it against the tree under test): nothing is installed, configured or built.
 if [ "${SORVANE_DEMO_PREBUILT:-}" != 1 ]; then
   bash scripts/setup.sh
+fi
+id -u "$RUN_AS" >/dev/null 2>&1 || die "no user $RUN_AS"
+export SORVANE_MAC_USER="$RUN_AS"
+if [ "${SORVANE_DEMO_PREBUILT:-}" != 1 ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j "${SORVANE_JOBS:-$(nproc)}" --target sorvane sorvane_fixture sorvane-http-server sorvane-screenshot
 fi
@@ -80,13 +96,29 @@ SERVER="$(find_bin sorvane-http-server)"
 SCREENSHOT="$(find_bin sorvane-screenshot)"
 
 # A fresh demo folder each run: the simulated Mac, the served site, the user's data folder.
-# The previous run's folder (its log, uploads and simulated Mac) is kept beside it.
-DEMO="${SORVANE_DEMO_DIR:-$BUILD/demo}"
-if [ -e "$DEMO" ]; then
-  rm -rf "$DEMO.previous"
-  mv "$DEMO" "$DEMO.previous"
+# It lies under /tmp, which the user can reach wherever the build is; build/demo names it.
+# The previous run's folder (its log, uploads and simulated Mac) is kept as build/demo.previous.
+# SORVANE_DEMO_DIR names a folder of the caller's instead, which the user must be able to reach.
+if [ -n "${SORVANE_DEMO_DIR:-}" ]; then
+  DEMO="$SORVANE_DEMO_DIR"
+  if [ -e "$DEMO" ]; then
+    rm -rf "$DEMO.previous"
+    mv "$DEMO" "$DEMO.previous"
+  fi
+  mkdir -p "$DEMO"
+else
+  if [ -L "$BUILD/demo.previous" ]; then rm -rf "$(readlink "$BUILD/demo.previous")"; fi
+  rm -rf "$BUILD/demo.previous"
+  if [ -e "$BUILD/demo" ] || [ -L "$BUILD/demo" ]; then mv "$BUILD/demo" "$BUILD/demo.previous"; fi
+  DEMO="$(mktemp -d /tmp/sorvane-demo.XXXXXX)"
+  ln -s "$DEMO" "$BUILD/demo"
 fi
-mkdir -p "$DEMO/site" "$DEMO/home"
+chmod 755 "$DEMO"
+mkdir -p "$DEMO/site" "$DEMO/home" "$DEMO/bin"
+# The user's own: the data folder, Downloads and logs; and a copy of the program to run.
+chown "$RUN_AS:" "$DEMO/home"
+install -m 755 "$PROGRAM" "$DEMO/bin/sorvane"
+PROGRAM="$DEMO/bin/sorvane"
 PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -106,6 +138,8 @@ BASE="http://127.0.0.1:$PORT"
 for _ in $(seq 300); do [ -s "$DEMO/tls-port" ] && break; sleep 0.1; done
 TLS_BASE="https://127.0.0.1:$(cat "$DEMO/tls-port")"
 export SORVANE_CA_FILE="$DEMO/tls/test-cert.pem"
+chmod 755 "$DEMO/tls"
+chmod 644 "$SORVANE_CA_FILE"
 
 bash scripts/sample_site.sh "$FIXTURE" "$DEMO/site" "$BASE" "$TLS_BASE"
 bash scripts/sample_mac.sh "$FIXTURE" "$DEMO/mac"
@@ -116,6 +150,9 @@ export SORVANE_CFG_SERVER="$BASE"
 export SORVANE_LOG_SERVER="$BASE"
 export XDG_DATA_HOME="$DEMO/home"
 unset QT_QPA_PLATFORM
+# As the ordinary user, with that user's groups; exec keeps the pid.
+as_user() { setpriv --reuid "$RUN_AS" --regid "$(id -g "$RUN_AS")" --init-groups -- \
+  env HOME="$DEMO/home" USER="$RUN_AS" LOGNAME="$RUN_AS" "$@"; }
 
 OWN_DISPLAY=""
 if [ -z "${DISPLAY:-}" ]; then
@@ -134,6 +171,7 @@ fi
 echo "Simulated Mac:   $DEMO/mac"
 echo "Local server:    $BASE (uploads recorded in $DEMO/uploads.jsonl)"
 echo "Data and logs:   $DEMO/home/Sorvane"
+echo "Runs as:         $RUN_AS (privileged steps as root, through the simulated Mac's trampoline)"
 if [ "$SLOW" != 0 ]; then
   echo "Downloads:       each package and certificate takes about $SLOW s"
 fi
@@ -154,7 +192,7 @@ window_open() { [ -n "$(window_id)" ]; }
 click() { xdotool mousemove --window "$(window_id)" "$1" "$2" click 1; }
 
 if [ -n "$SHOT" ]; then
-  "$PROGRAM" &
+  as_user "$PROGRAM" &
   APP="$!"
   PIDS+=("$APP")
   wait_for 20 window_open || die "the window did not open (see $DEMO/home/Sorvane/Logs)"
@@ -187,4 +225,4 @@ if [ -n "$OWN_DISPLAY" ]; then
   echo "or use: bash scripts/demo.sh --screenshot FILE.png [--after SECONDS]."
   echo "Press Ctrl+C to end."
 fi
-"$PROGRAM"
+as_user "$PROGRAM"

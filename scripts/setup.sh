@@ -28,3 +28,14 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The suite and the demo run the program as an ordinary user, as on a Mac: a dedicated account
+# with no login, and the Mac's administrators' group that owns the simulated /Applications.
+if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  getent group admin >/dev/null || $SUDO groupadd --system admin
+  id -u sorvane-user >/dev/null 2>&1 ||
+    $SUDO useradd --system --user-group --no-create-home --home-dir /nonexistent \
+      --shell /usr/sbin/nologin sorvane-user
+fi

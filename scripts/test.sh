@@ -8,6 +8,14 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
+# The simulated Mac is root's and the program under test runs as an ordinary user, as on a Mac:
+# only root can build the one and drop to the other.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "test.sh: the suite runs as root (it builds root-owned simulated Macs and runs the" >&2
+  echo "program as the unprivileged account sorvane-user); run: sudo bash scripts/test.sh" >&2
+  exit 2
+fi
+
 bash scripts/setup.sh
 
 JOBS="${SORVANE_JOBS:-$(nproc)}"

@@ -2,8 +2,6 @@
 
 #ifndef __APPLE__
 #include <QtGlobal>
-
-#include <unistd.h>
 #endif
 
 namespace Sorvane::Platform {
@@ -25,11 +23,7 @@ QString MacPath(const QString& path) {
 }
 
 uid_t RootUid() {
-#ifdef __APPLE__
     return 0;
-#else
-    return geteuid();
-#endif
 }
 
 }  // namespace Sorvane::Platform

@@ -12,8 +12,8 @@ namespace Sorvane::Platform {
 // the unmapped form.
 QString MacPath(const QString& path);
 
-// The owner of what root makes: 0 on a Mac. A stand-in build runs its privileged tools as the
-// user who runs the program, so that user stands for root there.
+// The owner of what root makes: 0, on a Mac and in the simulated Mac, whose privileged tools
+// run with effective uid 0 through a set-uid trampoline.
 uid_t RootUid();
 
 }  // namespace Sorvane::Platform

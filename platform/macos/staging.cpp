@@ -40,6 +40,7 @@ constexpr char kMkdirTool[] = "/bin/mkdir";
 constexpr char kCpTool[] = "/bin/cp";
 constexpr char kMvTool[] = "/bin/mv";
 constexpr char kRmTool[] = "/bin/rm";
+constexpr char kChmodTool[] = "/bin/chmod";
 
 enum class Level { kMissing, kLink, kForeign, kRootsAlone, kRoots };
 
@@ -165,8 +166,9 @@ bool Staging::Make() {
                 return refuse(run, "could not be emptied");
             }
     }
-    // Without -p: fails on anything that is there, a link included.
-    if (!Privileged(kMkdirTool, {"-m", "700", path.toStdString()})) {
+    // Without -p: fails on anything that is there, a link included. Root alone writes in it;
+    // the user reads the copies checked there.
+    if (!Privileged(kMkdirTool, {"-m", "755", path.toStdString()})) {
         return refuse(run, "could not be made");
     }
     if (Inspect(path) != Level::kRootsAlone) {
@@ -182,8 +184,10 @@ QString Staging::CopyFile(const QString& source, const std::string& name) {
         return {};
     }
     const QString staged = folder_ + QLatin1Char('/') + QString::fromStdString(name);
-    // Without -R cp reads through a link and writes the bytes it finds.
-    if (!Privileged(kCpTool, {source.toStdString(), staged.toStdString()})) {
+    // Without -R cp reads through a link and writes the bytes it finds. It keeps the mode of
+    // the download (0600), so root makes the copy readable for the user's checks.
+    if (!Privileged(kCpTool, {source.toStdString(), staged.toStdString()}) ||
+        !Privileged(kChmodTool, {"644", staged.toStdString()})) {
         return {};
     }
     if (!IsRootsFile(staged)) {
@@ -200,7 +204,9 @@ QString Staging::CopyBundle(const QString& source, const std::string& name) {
         return {};
     }
     const QString staged = folder_ + QLatin1Char('/') + QString::fromStdString(name);
-    if (!Privileged(kCpTool, {"-R", source.toStdString(), staged.toStdString()})) {
+    // chmod -R follows no link inside the bundle.
+    if (!Privileged(kCpTool, {"-R", source.toStdString(), staged.toStdString()}) ||
+        !Privileged(kChmodTool, {"-R", "go+rX", staged.toStdString()})) {
         return {};
     }
     if (!IsSealedRootsBundle(staged)) {

@@ -24,8 +24,8 @@ inline constexpr char kCryptoConfigFile[] = "etc/opt/cprocsp/config.json";
 // version read it.
 inline constexpr char kMacosVersionFile[] = "var/db/standin/macos-version";
 inline constexpr char kSysrootVariable[] = "SORVANE_SYSROOT";
-// Set by AuthorizationExecuteWithPrivileges for the tools it starts.
-inline constexpr char kPrivilegedVariable[] = "SORVANE_STANDIN_PRIVILEGED";
+// The set-uid-root trampoline through which AuthorizationExecuteWithPrivileges runs a tool.
+inline constexpr char kTrampolineFile[] = "usr/libexec/security_authtrampoline";
 
 // The canonical root named by SORVANE_SYSROOT; empty when unset or not a simulated Mac.
 QString SysrootFromEnvironment();

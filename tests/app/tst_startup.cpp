@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "tests/support/http_server.h"
+#include "tests/support/privilege.h"
 
 namespace {
 
@@ -24,9 +25,17 @@ struct ProbeRun {
     QByteArray err;
 };
 
-QString ProbePath() {
+QString BuiltProbePath() {
     return QString::fromLocal8Bit(qgetenv("SORVANE_BINARY_DIR")) +
            "/tests/app/sorvane_startup_probe";
+}
+
+// The probe as the user runs it: a copy in a folder the user can reach, whatever lies above
+// the build.
+QString probeCopy;
+
+QString ProbePath() {
+    return probeCopy.isEmpty() ? BuiltProbePath() : probeCopy;
 }
 
 QProcessEnvironment ProbeEnvironment(const QString& dataHome) {
@@ -116,6 +125,14 @@ private slots:
 #ifndef Q_OS_LINUX
         QSKIP("each probe's data folder is set through XDG_DATA_HOME, which only Linux reads");
 #endif
+        // The program starts as an ordinary user, as on a Mac.
+        probeCopy = Sorvane::Test::UserReachableCopy(BuiltProbePath(), &scratch_);
+        QVERIFY(!probeCopy.isEmpty());
+        QVERIFY(Sorvane::Test::DropToUser());
+    }
+    void cleanupTestCase() {
+        Sorvane::Test::AsRoot root;
+        QDir(scratch_).removeRecursively();
     }
 
     void exitCodes_data() {
@@ -484,6 +501,9 @@ private slots:
             QVERIFY(!request.body.contains("probe: running task done"));
         }
     }
+
+private:
+    QString scratch_;
 };
 
 QTEST_GUILESS_MAIN(TstStartup)

@@ -8,11 +8,14 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include "branch/check_pc_screen.h"
 #include "branch/kit_selection_widget.h"
 #include "branch/mini_install_kit_widget.h"
 #include "core/global_holder.h"
 #include "tests/branch/workflow_main.h"
+#include "tests/support/privilege.h"
 
 using namespace Sorvane;
 using namespace Sorvane::Branch::Testing;
@@ -212,6 +215,21 @@ private slots:
         QVERIFY(keychain.contains(QStringLiteral("Sorvane Sample Root CA 2")));
         if (pkgs.contains(QStringLiteral("КриптоПро CSP")))
             QVERIFY(QFileInfo::exists(mac.Root() + QStringLiteral("/opt/cprocsp/sbin/cpconfig")));
+        // Put in place by root for a program that is not root.
+        QVERIFY(Test::Dropped());
+        QCOMPARE(::getuid(), Test::UserUid());
+        QStringList roots{QStringLiteral("Library/Keychains/System.keychain"),
+                          QStringLiteral("var/db/standin/trust/admin")};
+        if (!receipts.isEmpty())
+            roots << QStringLiteral("var/db/receipts/receipts.db");
+        for (const QString& pkg : pkgs) {
+            if (ReceiptOf(pkg).endsWith(QStringLiteral(".app")))
+                roots << QStringLiteral("Applications/") + ReceiptOf(pkg) +
+                             QStringLiteral("/Contents/Info.plist");
+        }
+        for (const QString& path : roots)
+            QVERIFY2(QFileInfo(mac.Root() + QLatin1Char('/') + path).ownerId() == 0,
+                     qPrintable(path));
 
         // The run's step lines, in the file and at the log server.
         const QStringList lines = Test::LogMessagesSince(mark);
@@ -351,7 +369,11 @@ private slots:
     void screenshotsOfEveryState() {
         const QString out =
             qEnvironmentVariable("SORVANE_BINARY_DIR") + QStringLiteral("/screenshots");
-        QVERIFY(QDir().mkpath(out));
+        {
+            // The build folder is root's, maybe below a folder only root enters.
+            Test::AsRoot root;
+            QVERIFY(QDir().mkpath(out));
+        }
         // Qt's default style on Linux paints the link buttons' transparent background black;
         // the classic style shows them as on the target platform, as plain blue text.
         QApplication::setStyle(QStringLiteral("Windows"));
@@ -367,7 +389,9 @@ private slots:
             if (shown->Screen()->findChild<Branch::MiniInstallKitWidget*>())
                 QVERIFY2(shown->CardTexts().contains(QStringLiteral("Google Chrome")),
                          qPrintable(shown->CardTexts().join(QLatin1Char('|'))));
-            QVERIFY(window_->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+            const QPixmap picture = window_->grab();
+            Test::AsRoot root;
+            QVERIFY(picture.save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
         };
         Mac mac;
         QVERIFY(mac.Ok());

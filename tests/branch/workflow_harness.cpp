@@ -23,6 +23,7 @@
 #include "core/worker.h"
 #include "platform/macos/configured_sites.h"
 #include "tests/branch/branch_test_support.h"
+#include "tests/support/privilege.h"
 
 namespace Sorvane::Branch::Testing {
 
@@ -46,7 +47,9 @@ QString SourceDir() {
     return qEnvironmentVariable("SORVANE_SOURCE_DIR");
 }
 
+// The fixture's scripts run as root; the program does not.
 bool RunScript(const QStringList& args, QString* output) {
+    Test::AsRoot root;
     QProcess process;
     process.start(QStringLiteral("bash"), args);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
@@ -95,6 +98,15 @@ bool Site::Init(QString* error) {
     s.config = QJsonDocument::fromJson(cfg.readAll()).object();
     if (s.config.isEmpty()) {
         *error = QStringLiteral("the sample configuration is no JSON object");
+        return false;
+    }
+    // The site is served by this process, which runs as the user from now on; the Mac made
+    // below it later is root's.
+    QFile::setPermissions(s.dir->path(), QFile::permissions(s.dir->path()) |
+                                             QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    if (!Test::GiveToUser(Dir()) || !Test::GiveToUser(tls)) {
+        *error = QStringLiteral("cannot give the site to the user");
         return false;
     }
     // The program finds both servers at the local one.
@@ -149,10 +161,12 @@ bool Site::StartServer() {
 
 void Site::Shutdown() {
     Server().Stop();
+    Test::AsRoot root;
     State().dir.reset();
 }
 
 Mac::Mac(bool installed) {
+    Test::AsRoot root;
     if (!QDir(Root()).removeRecursively())
         return;
     QStringList args{SourceDir() + QStringLiteral("/scripts/sample_mac.sh"), Site::FixtureTool(),
@@ -177,6 +191,7 @@ Mac::Mac(bool installed) {
 }
 
 QString Mac::Fixture(const QStringList& args, bool* ok) const {
+    Test::AsRoot root;
     QProcess process;
     process.start(Site::FixtureTool(), args);
     const bool done = process.waitForFinished(60000) &&

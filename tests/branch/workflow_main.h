@@ -11,6 +11,7 @@
 #include "qdependent/application.h"
 #include "qdependent/resource_loader.h"
 #include "tests/branch/workflow_harness.h"
+#include "tests/support/privilege.h"
 #include "tests/support/test_log.h"
 
 #define SORVANE_WORKFLOW_TEST_MAIN(TestClass)                                 \
@@ -24,6 +25,10 @@
         QString error;                                                        \
         if (!dataDir || !Sorvane::Branch::Testing::Site::Init(&error)) {      \
             qCritical("workflow test set-up failed: %s", qPrintable(error));  \
+            return 1;                                                         \
+        }                                                                     \
+        /* The program runs as an ordinary user; the fixture regains root. */ \
+        if (!Sorvane::Test::DropToUser()) {                                   \
             return 1;                                                         \
         }                                                                     \
         TestClass test;                                                       \

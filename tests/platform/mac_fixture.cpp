@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/privilege.h"
+
 namespace Sorvane::Test {
 
 namespace {
@@ -21,6 +23,7 @@ QString OriginalPath() {
 QStringList* kept = nullptr;
 
 void RemoveKept() {
+    AsRoot root;
     for (const QString& folder : *kept) {
         QDir(folder).removeRecursively();
     }
@@ -42,13 +45,25 @@ QString MacFixture::FixturePath() {
     return QStringLiteral(SORVANE_FIXTURE);
 }
 
-bool MacFixture::Create(const QStringList& answers) {
+MacFixture::~MacFixture() {
+    AsRoot root;
+    if (dir_.autoRemove()) {
+        dir_.remove();
+    }
+}
+
+bool MacFixture::Create(const QStringList& answers, const QStringList& options) {
     if (!dir_.isValid()) {
         return false;
     }
+    // The program runs as the suite's user: it must reach the Mac, its scratch and wrappers.
+    QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup);
     QString output;
-    if (!Fixture({QStringLiteral("create"), dir_.filePath(QStringLiteral("mac")),
-                  QStringLiteral("--answers"), answers.join(QLatin1Char(','))},
+    if (!Fixture(QStringList{QStringLiteral("create"), dir_.filePath(QStringLiteral("mac")),
+                             QStringLiteral("--answers"), answers.join(QLatin1Char(','))} +
+                     options,
                  &output)) {
         return false;
     }
@@ -56,6 +71,9 @@ bool MacFixture::Create(const QStringList& answers) {
     wrappers_ = dir_.filePath(QStringLiteral("wrappers"));
     QDir().mkpath(wrappers_);
     QDir().mkpath(Scratch(QString()));
+    if (!GiveToUser(wrappers_) || !GiveToUser(Scratch(QString())) || !DropToUser()) {
+        return false;
+    }
     qputenv("SORVANE_SYSROOT", root_.toUtf8());
     qputenv("PATH",
             (wrappers_ + QLatin1Char(':') + At(QStringLiteral("usr/bin")) + QLatin1Char(':') +
@@ -69,6 +87,7 @@ QString MacFixture::Scratch(const QString& relative) const {
 }
 
 bool MacFixture::Fixture(const QStringList& arguments, QString* output) const {
+    AsRoot root;
     QProcess process;
     process.start(FixturePath(), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
@@ -81,6 +100,30 @@ bool MacFixture::Fixture(const QStringList& arguments, QString* output) const {
         *output = QString::fromUtf8(process.readAllStandardOutput());
     }
     return true;
+}
+
+bool MacFixture::MakeFolder(const QString& relative) const {
+    AsRoot root;
+    return QDir().mkpath(At(relative));
+}
+
+bool MacFixture::RemoveAt(const QString& relative) const {
+    AsRoot root;
+    return QFileInfo(At(relative)).isDir() ? QDir(At(relative)).removeRecursively()
+                                           : QFile::remove(At(relative));
+}
+
+bool MacFixture::PlaceCpconfig() const {
+    return PlaceTool(QStringLiteral("opt/cprocsp/sbin/cpconfig"),
+                     QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + QStringLiteral("/cpconfig"));
+}
+
+bool MacFixture::PlaceTool(const QString& relative, const QString& source) const {
+    AsRoot root;
+    const QString target = At(relative);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    return QFile::copy(source, target);
 }
 
 bool MacFixture::AddTool(const QString& name, const QByteArray& script) const {
@@ -100,8 +143,9 @@ bool MacFixture::RemoveTool(const QString& name) const {
 
 QString MacFixture::ToolPath(const QString& tool) {
     static const QStringList kSbin{QStringLiteral("pkgutil"), QStringLiteral("installer")};
-    static const QStringList kBin{QStringLiteral("cp"), QStringLiteral("mkdir"),
-                                  QStringLiteral("mv"), QStringLiteral("rm")};
+    static const QStringList kBin{QStringLiteral("chmod"), QStringLiteral("cp"),
+                                  QStringLiteral("mkdir"), QStringLiteral("mv"),
+                                  QStringLiteral("rm")};
     if (kSbin.contains(tool)) {
         return QStringLiteral("usr/sbin/") + tool;
     }
@@ -109,6 +153,8 @@ QString MacFixture::ToolPath(const QString& tool) {
 }
 
 bool MacFixture::ReplaceTool(const QString& relative, const QByteArray& script) const {
+    // The Mac's tools are root's; the user runs them.
+    AsRoot root;
     QFile::remove(At(relative));
     QFile file(At(relative));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -117,7 +163,9 @@ bool MacFixture::ReplaceTool(const QString& relative, const QByteArray& script) 
     }
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                               QFileDevice::ExeOwner);
+                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                               QFileDevice::ExeOther);
 }
 
 QList<QJsonObject> MacFixture::AuthorizationRecord() const {

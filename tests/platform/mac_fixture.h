@@ -14,9 +14,17 @@ namespace Sorvane::Test {
 // A simulated Mac for the macOS layer's tests, made by the fixture tool in a temporary folder.
 // Create() points this process at it: SORVANE_SYSROOT names it and PATH starts with a folder of the
 // test's own tool wrappers, then the Mac's usr/bin and usr/sbin.
+// The first Create() of a process drops it to the suite's user (tests/support/privilege.h); the
+// fixture runs as root.
 class MacFixture {
 public:
-    bool Create(const QStringList& answers = {QStringLiteral("grant")});
+    MacFixture() = default;
+    ~MacFixture();
+    MacFixture(const MacFixture&) = delete;
+    MacFixture& operator=(const MacFixture&) = delete;
+    // `options` go to the fixture's create ("--sh", "dash").
+    bool Create(const QStringList& answers = {QStringLiteral("grant")},
+                const QStringList& options = {});
     // Keeps the folder until the process exits: the authorization of the run is freed at exit
     // and records that in the simulated Mac it was granted for. Call before the first request.
     void KeepUntilExit();
@@ -27,6 +35,13 @@ public:
     // A scratch folder outside the simulated Mac (sources of packages and images).
     QString Scratch(const QString& relative) const;
 
+    // As root, as the fixture would: a folder made or a file or folder removed in the Mac.
+    bool MakeFolder(const QString& relative) const;
+    bool RemoveAt(const QString& relative) const;
+    // The stand-in's cpconfig in place, root's, as its package installs it.
+    bool PlaceCpconfig() const;
+    // A copy of the program `source` at `relative`, root's.
+    bool PlaceTool(const QString& relative, const QString& source) const;
     // Runs the fixture tool; false (with the tool's error in the test output) when it fails.
     bool Fixture(const QStringList& arguments, QString* output = nullptr) const;
     // Puts a shell script named `name` first in PATH (the macOS layer must never run it).

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <cstdio>
@@ -56,7 +57,8 @@ struct Launch {
 };
 
 // Runs a tool with administrator rights: the write side of the returned pipe is shut at once
-// and the output read until the pipe ends. As on a Mac, the tool is not this process's child.
+// and the output read until the pipe ends. As on a Mac, the tool is this process's child, left
+// for it to collect.
 inline Launch Execute(AuthorizationRef ref, const QString& tool, const QStringList& args) {
     std::vector<QByteArray> storage;
     for (const QString& a : args) {
@@ -90,13 +92,29 @@ inline QString FixtureTool() {
     return QStringLiteral(SORVANE_FIXTURE_EXE);
 }
 
+// The suite's unprivileged account (scripts/setup.sh makes it), as "--reuid U --regid G".
+inline QStringList AsUserOptions() {
+    const passwd* account = ::getpwnam("sorvane-user");
+    if (account == nullptr) {
+        return {};
+    }
+    return {QStringLiteral("--reuid"),        QString::number(account->pw_uid),
+            QStringLiteral("--regid"),        QString::number(account->pw_gid),
+            QStringLiteral("--clear-groups"), QStringLiteral("--")};
+}
+
+// `asUser`: as the suite's ordinary user, as the program runs its unprivileged tools.
 inline Run RunProgram(const QString& program, const QStringList& args,
                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-                      const QString& workingDirectory = QString()) {
+                      bool asUser = false, const QString& workingDirectory = QString()) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingDirectory);
-    process.start(program, args);
+    if (asUser) {
+        process.start(QStringLiteral("setpriv"), AsUserOptions() + QStringList{program} + args);
+    } else {
+        process.start(program, args);
+    }
     Run run;
     if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
         run.err = process.errorString().toUtf8();
@@ -124,6 +142,10 @@ public:
     // Creates the simulated Mac and names it in this process's SORVANE_SYSROOT, so the stand-in
     // library calls of the test act on it.
     explicit SimulatedMac(const QStringList& createOptions = {}) {
+        // The user's tools must reach the Mac.
+        QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup);
         root_ = dir_.path() + QStringLiteral("/mac");
         created_ = Fixture(QStringList{QStringLiteral("create"), root_} + createOptions);
         qputenv("SORVANE_SYSROOT", root_.toUtf8());
@@ -137,23 +159,19 @@ public:
     // A scratch folder next to (not inside) the simulated Mac.
     QString Scratch(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
 
-    QProcessEnvironment Environment(bool privileged = false) const {
+    QProcessEnvironment Environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SORVANE_SYSROOT"), root_);
         env.insert(QStringLiteral("PATH"), Path(QStringLiteral("usr/bin")) + QLatin1Char(':') +
                                                Path(QStringLiteral("usr/sbin")) + QLatin1Char(':') +
                                                env.value(QStringLiteral("PATH")));
-        if (privileged) {
-            env.insert(QStringLiteral("SORVANE_STANDIN_PRIVILEGED"), QStringLiteral("1"));
-        } else {
-            env.remove(QStringLiteral("SORVANE_STANDIN_PRIVILEGED"));
-        }
         return env;
     }
-    // Runs a tool of the simulated Mac (a path relative to its root, like "usr/sbin/pkgutil").
+    // Runs a tool of the simulated Mac (a path relative to its root, like "usr/sbin/pkgutil"),
+    // as root when `privileged`, else as the suite's ordinary user.
     Run Tool(const QString& relative, const QStringList& args, bool privileged = false,
              const QString& workingDirectory = QString()) const {
-        return RunProgram(Path(relative), args, Environment(privileged), workingDirectory);
+        return RunProgram(Path(relative), args, Environment(), !privileged, workingDirectory);
     }
 
 private:

@@ -1,12 +1,16 @@
 // The administrator right over whole runs: each scenario runs authorization_probe, a process
 // of its own, against a fresh simulated Mac whose scripted answers stand for the user.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "tests/platform/mac_fixture.h"
 #include "tests/support/http_server.h"
+#include "tests/support/privilege.h"
 
 using Sorvane::Test::MacFixture;
 
@@ -27,8 +31,11 @@ class TestAuthorizationMacos : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
 
     void grantedOnceForTheRun();
+    void privilegedStepsRunAsRoot_data();
+    void privilegedStepsRunAsRoot();
     void cancelledThenAskedAgain();
     void refusedIsNeverFreed();
     void failingToolFails();
@@ -55,15 +62,27 @@ private:
 
     Sorvane::Test::HttpServer server_;
     QTemporaryDir www_;
+    // The probe as the user runs it, wherever the build lies.
+    QString probe_;
+    QString probeFolder_;
 };
 
 void TestAuthorizationMacos::initTestCase() {
     QVERIFY(www_.isValid());
     QVERIFY(server_.Start(www_.path()));
+    probe_ = Sorvane::Test::UserReachableCopy(QStringLiteral(SORVANE_AUTHORIZATION_PROBE),
+                                              &probeFolder_);
+    QVERIFY(!probe_.isEmpty());
+}
+
+void TestAuthorizationMacos::cleanupTestCase() {
+    Sorvane::Test::AsRoot root;
+    QDir(probeFolder_).removeRecursively();
 }
 
 bool TestAuthorizationMacos::PrepareMac(MacFixture& mac, const QStringList& answers) const {
-    if (!mac.Create(answers)) {
+    // The served folder is read by this process, which runs as the user from here on.
+    if (!mac.Create(answers) || !Sorvane::Test::GiveToUser(www_.path())) {
         return false;
     }
     if (!QFile::exists(www_.filePath("csp.pkg")) &&
@@ -76,7 +95,7 @@ bool TestAuthorizationMacos::PrepareMac(MacFixture& mac, const QStringList& answ
 
 ProbeRun TestAuthorizationMacos::Probe(const QStringList& steps) const {
     QProcess process;
-    process.start(QStringLiteral(SORVANE_AUTHORIZATION_PROBE), steps);
+    process.start(probe_, steps);
     ProbeRun run;
     run.pid = process.processId();
     if (!process.waitForFinished(120000) || process.exitCode() != 0) {
@@ -134,22 +153,43 @@ void TestAuthorizationMacos::grantedOnceForTheRun() {
     const ProbeRun run = Probe({"install", server_.Url("/csp.pkg"), "configure", "status"});
     QCOMPARE(run.results, (QStringList{"install=0", "configure=0", "status=0"}));
     // Asked once; the right is given up at exit.
-    // Root makes its folders and the run's own, stages the package, installs the staged copy
-    // and removes the run's folder.
-    QCOMPARE(Events(mac), (QStringList{"request:grant", "launch:mkdir:0", "launch:mkdir:0",
-                                       "launch:mkdir:0", "launch:cp:0", "launch:installer:0",
-                                       "launch:rm:0", "launch:cpconfig:0", "free:8"}));
+    // Root makes its folders and the run's own, stages the package and makes the copy readable
+    // for the user's check, installs the staged copy and removes the run's folder.
+    QCOMPARE(Events(mac),
+             (QStringList{"request:grant", "launch:mkdir:0", "launch:mkdir:0", "launch:mkdir:0",
+                          "launch:cp:0", "launch:chmod:0", "launch:installer:0", "launch:rm:0",
+                          "launch:cpconfig:0", "free:8"}));
     QCOMPARE(mac.Launches("/opt/cprocsp/sbin/cpconfig").value(0),
              (QStringList{"-ini", "\\config\\cades\\trustedsites", "-add", "multistring",
                           "TrustedSites", "https://a.example", "https://b.example"}));
 }
 
+void TestAuthorizationMacos::privilegedStepsRunAsRoot_data() {
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("/bin/sh keeps root when the trampoline asks (bash)") << "bash";
+    QTest::newRow("/bin/sh drops root unless given -p (dash)") << "dash";
+}
+
+// A privileged step runs with effective uid 0 and the user's real uid, whichever shell the
+// Mac's /bin/sh is; the program itself is the user.
+void TestAuthorizationMacos::privilegedStepsRunAsRoot() {
+    QFETCH(QString, shell);
+    MacFixture mac;
+    QVERIFY(mac.Create({"grant"}, {"--sh", shell}));
+    QVERIFY(mac.PlaceTool("usr/bin/id", "/usr/bin/id"));
+    QCOMPARE(::getuid(), Sorvane::Test::UserUid());
+
+    const ProbeRun run = Probe({"run", "/usr/bin/id", "1", "-u", "run", "/usr/bin/id", "1", "-ru"});
+    QCOMPARE(Runs(run), (QStringList{"run=true", "run=true"}));
+    QCOMPARE(run.log.filter("tool output: "),
+             (QStringList{"[TRACE] Probe: tool output: 0\\n",
+                          "[TRACE] Probe: tool output: " + QString::number(::getuid()) + "\\n"}));
+}
+
 void TestAuthorizationMacos::cancelledThenAskedAgain() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"cancel", "grant"}));
-    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
-    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
-    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    QVERIFY(mac.PlaceCpconfig());
 
     const ProbeRun run = Probe({"configuration", "install", server_.Url("/csp.pkg"), "ref",
                                 "configure", "configuration", "configure"});
@@ -208,9 +248,7 @@ void TestAuthorizationMacos::failingToolFails() {
 void TestAuthorizationMacos::askedAgainOncePerConfiguration() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"cancel", "deny", "grant"}));
-    const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
-    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
-    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    QVERIFY(mac.PlaceCpconfig());
 
     const QString pkg = server_.Url("/csp.pkg");
     const ProbeRun run =
@@ -293,9 +331,10 @@ void TestAuthorizationMacos::forgedReportLines() {
     QVERIFY(PrepareMac(mac, {"grant"}));
     if (leak) {
         // Hands the token on to the real sh as its $0, where every process can read it.
-        QVERIFY(QFile::copy(mac.At("bin/sh"), mac.At("bin/sh.real")));
+        QVERIFY(Sorvane::Test::AsRootDo(
+            [&] { return QFile::copy(mac.At("bin/sh"), mac.At("bin/sh.real")); }));
         QVERIFY(mac.ReplaceTool("bin/sh",
-                                "#!/bin/sh\nIFS= read -r t\np=$1 c=$2 s=$3\nshift 4\n"
+                                "#!/bin/sh -p\nIFS= read -r t\np=$1 c=$2 s=$3\nshift 4\n"
                                 "printf '%s\\n' \"$t\" | \"$0.real\" \"$p\" \"$c\" "
                                 "\"$s\" \"$t\" \"$@\"\n"));
     }
@@ -341,7 +380,8 @@ void TestAuthorizationMacos::floodedOutputIsBoundedAndReadInLinearTime() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant"}));
     QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "find", "flood", "100"}));
-    QVERIFY(QDir().mkpath(mac.At("Applications/Tool.app")));
+    QVERIFY(
+        Sorvane::Test::AsRootDo([&] { return QDir().mkpath(mac.At("Applications/Tool.app")); }));
     qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "90000");
     const ProbeRun run = Probe({"memory", "run", "/usr/bin/find", "5", mac.At("Applications/"),
                                 "-type", "d", "-name", "Tool.app", "memory"});
@@ -382,7 +422,7 @@ void TestAuthorizationMacos::toolsThatFinishWhileThePipeStaysOpen() {
     MacFixture mac;
     QVERIFY(PrepareMac(mac, {"grant"}));
     QVERIFY(mac.Fixture({"behave-tool", mac.Root(), "find", behaviour, "40000"}));
-    QVERIFY(QDir().mkpath(mac.At("Applications/Tool.app")));
+    QVERIFY(mac.MakeFolder("Applications/Tool.app"));
     qputenv("SORVANE_PRIVILEGED_TOOL_LIMIT_MS", "30000");
     const ProbeRun run = Probe(
         {"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type", "d", "-name", "Tool.app"});
@@ -443,8 +483,12 @@ void TestAuthorizationMacos::refusalAfterExpiryEndsTheConfigurationsQuestions() 
     QVERIFY(PrepareMac(mac, {"grant", "cancel", "grant"}));
     QVERIFY(mac.Fixture({"credential-timeout", mac.Root(), "1"}));
     const QString cpconfig = mac.At("opt/cprocsp/sbin/cpconfig");
-    QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
-    QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    {
+        // What the crypto-provider's package installs is root's.
+        Sorvane::Test::AsRoot root;
+        QVERIFY(QDir().mkpath(QFileInfo(cpconfig).path()));
+        QVERIFY(QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", cpconfig));
+    }
     const QStringList find{"run", "/usr/bin/find", "5", mac.At("Applications/"), "-type",
                            "d",   "-name",         "x"};
     const ProbeRun run = Probe(QStringList{"configuration"} + find + QStringList{"sleep", "1600"} +

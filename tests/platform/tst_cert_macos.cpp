@@ -16,6 +16,7 @@
 #include "tests/platform/mac_fixture.h"
 #include "tests/support/hostile.h"
 #include "tests/support/http_server.h"
+#include "tests/support/privilege.h"
 #include "tests/support/test_log.h"
 
 using Sorvane::Crypto::Status;
@@ -51,6 +52,7 @@ private slots:
         QVERIFY(mac_.Create());
         mac_.KeepUntilExit();
         QVERIFY(served_.isValid());
+        QVERIFY(Sorvane::Test::GiveToUser(served_.path()));
         QVERIFY(server_.Start(served_.path()));
         // Root certificates come over https only: the downloads trust the server's CA.
         QString cert, key;
@@ -336,13 +338,18 @@ private slots:
     void failingToolIsASystemError() {
         const QString tool = mac_.At("usr/bin/security");
         const QString saved = mac_.Scratch("security.saved");
-        QVERIFY(QFile::rename(tool, saved));
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        // As security does, the reason goes to standard error, which is joined to the output.
-        script.write("#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' >&2\nexit 1\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        {
+            // The Mac's tools are root's.
+            Sorvane::Test::AsRoot root;
+            QVERIFY(QFile::rename(tool, saved));
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            // As security does, the reason goes to standard error, which is joined to the output.
+            script.write(
+                "#!/bin/sh\necho 'SecTrustSettingsSetTrustSettings: refused' >&2\nexit 1\n");
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
 
         const QString other = mac_.Scratch("other.der");
         QVERIFY(mac_.Fixture({"cert", other, "--cn", "Never Trusted"}));
@@ -351,8 +358,11 @@ private slots:
         Sorvane::Crypto::Manager manager;
         const Status status = manager.AddCertToStore(server_.TlsUrl("/other.der").toStdString(),
                                                      StoreType::kMachineRoot);
-        QFile::remove(tool);
-        QVERIFY(QFile::rename(saved, tool));
+        {
+            Sorvane::Test::AsRoot root;
+            QFile::remove(tool);
+            QVERIFY(QFile::rename(saved, tool));
+        }
         QCOMPARE(status, Status::kSystemError);
         const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
         QCOMPARE(lines
@@ -423,12 +433,16 @@ private slots:
         QFETCH(bool, selfSigned);
         QFETCH(int, status);
         const QString tool = mac_.At("usr/bin/security");
-        QVERIFY(QFile::rename(tool, tool + ".real"));
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\nexec " + call + "\n").toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        {
+            Sorvane::Test::AsRoot root;
+            QVERIFY(QFile::rename(tool, tool + ".real"));
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            // -p: run by root through the run script, it must keep root to call the tool.
+            script.write(("#!/bin/sh -p\nexec " + call + "\n").toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
 
         const QString name = QStringLiteral("Read Back %1").arg(QTest::currentDataTag());
         const QString file = QStringLiteral("readback-%1.der").arg(serial_);
@@ -441,19 +455,22 @@ private slots:
         Serve(file, ReadAll(cert));
         const Status got = Sorvane::Crypto::Manager().AddCertToStore(
             server_.TlsUrl("/" + file).toStdString(), StoreType::kMachineRoot);
-        QFile::remove(tool);
-        QVERIFY(QFile::rename(tool + ".real", tool));
+        {
+            Sorvane::Test::AsRoot root;
+            QFile::remove(tool);
+            QVERIFY(QFile::rename(tool + ".real", tool));
+        }
         QCOMPARE(int(got), status);
     }
 
     void keychainThatCannotBeOpened() {
         const QString keychain = mac_.At("Library/Keychains/System.keychain");
         const QString saved = mac_.Scratch("System.keychain.saved");
-        QVERIFY(QFile::rename(keychain, saved));
+        QVERIFY(Sorvane::Test::AsRootDo([&] { return QFile::rename(keychain, saved); }));
         const int mark = Sorvane::Test::LogLines().size();
         Sorvane::Platform::SystemManager store;
         const Status status = store.OpenSystemCertsStore(StoreType::kMachineRoot);
-        QVERIFY(QFile::rename(saved, keychain));
+        QVERIFY(Sorvane::Test::AsRootDo([&] { return QFile::rename(saved, keychain); }));
         QCOMPARE(status, Status::kSystemError);
         const QStringList lines = Sorvane::Test::LogMessagesSince(mark);
         QCOMPARE(lines.size(), 1);

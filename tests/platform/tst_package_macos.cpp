@@ -177,7 +177,7 @@ void TestPackageMacos::detection() {
         QVERIFY(mac.Fixture({"receipt", mac.Root(), parts[0], parts[1]}));
     }
     for (const QString& folder : folders) {
-        QVERIFY(QDir().mkpath(mac.At("Applications/" + folder)));
+        QVERIFY(mac.MakeFolder("Applications/" + folder));
     }
 
     const auto package = MakePackage(packages, minimum, pkgName);
@@ -319,7 +319,7 @@ void TestPackageMacos::singleSlashOfMacos15() {
     MacFixture mac;
     QVERIFY(mac.Create());
     QVERIFY(mac.Fixture({"macos-version", mac.Root(), macos}));
-    QVERIFY(QDir().mkpath(mac.At("Applications/" + folder)));
+    QVERIFY(mac.MakeFolder("Applications/" + folder));
     const auto package = MakePackage(kNoEntry, "", "Tool.app");
     const int mark = Sorvane::Test::LogLines().size();
     QCOMPARE(package->IsInstalled(), expected);
@@ -411,10 +411,10 @@ void TestPackageMacos::toolFailures() {
 
     MacFixture mac;
     QVERIFY(mac.Create());
-    QVERIFY(QDir().mkpath(mac.At("Applications/Tool.app")));
+    QVERIFY(mac.MakeFolder("Applications/Tool.app"));
     if (script.isEmpty()) {
         // The host's tool of that name stays on PATH: it must not stand in.
-        QVERIFY(QFile::remove(mac.At(MacFixture::ToolPath(tool))));
+        QVERIFY(mac.RemoveAt(MacFixture::ToolPath(tool)));
     } else {
         QVERIFY(mac.ReplaceTool(MacFixture::ToolPath(tool), script));
     }

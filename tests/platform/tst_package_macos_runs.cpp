@@ -11,6 +11,7 @@
 
 #include "tests/platform/mac_fixture.h"
 #include "tests/support/http_server.h"
+#include "tests/support/privilege.h"
 #include "tests/support/test_log.h"
 
 using Sorvane::Test::MacFixture;
@@ -20,6 +21,7 @@ class TestPackageMacosRuns : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void endedRunsStagingRemoved();
     void twoCopiesAtOnce();
 
@@ -30,6 +32,9 @@ private:
     static QStringList Output(QProcess* probe);
 
     std::unique_ptr<QTemporaryDir> data_;
+    // The probe as the user runs it, wherever the build lies.
+    QString probe_;
+    QString probeFolder_;
     MacFixture mac_;
     Sorvane::Test::HttpServer server_;
 };
@@ -37,14 +42,21 @@ private:
 void TestPackageMacosRuns::initTestCase() {
     data_ = Sorvane::Test::UseTempDataDir();
     QVERIFY(data_);
+    probe_ = Sorvane::Test::UserReachableCopy(QStringLiteral(SORVANE_PACKAGE_PROBE), &probeFolder_);
+    QVERIFY(!probe_.isEmpty());
     QVERIFY(mac_.Create({"grant"}));
     QVERIFY(QDir().mkpath(Www(QString())));
     QVERIFY(server_.Start(Www(QString())));
 }
 
+void TestPackageMacosRuns::cleanupTestCase() {
+    Sorvane::Test::AsRoot root;
+    QDir(probeFolder_).removeRecursively();
+}
+
 void TestPackageMacosRuns::StartProbe(QProcess* probe, const QStringList& arguments) const {
     probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe->start(QStringLiteral(SORVANE_PACKAGE_PROBE), arguments);
+    probe->start(probe_, arguments);
     QVERIFY(probe->waitForStarted(30000));
 }
 
@@ -65,8 +77,9 @@ void TestPackageMacosRuns::endedRunsStagingRemoved() {
     QVERIFY(ended.waitForStarted());
     const QString endedPid = QString::number(ended.processId());
     QVERIFY(ended.waitForFinished());
-    // pid 1 always runs; a name that is no pid is not a run's.
+    // pid 1 always runs; a name that is no pid is not a run's. Root made them all.
     for (const QString& name : {endedPid, QString("1"), QString("notes")}) {
+        Sorvane::Test::AsRoot root;
         QVERIFY(QDir().mkpath(Staging() + "/" + name));
         QFile file(Staging() + "/" + name + "/left.pkg");
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -80,6 +93,7 @@ void TestPackageMacosRuns::endedRunsStagingRemoved() {
     QVERIFY(!QFileInfo::exists(Staging() + "/" + endedPid));
     QVERIFY(QFileInfo::exists(Staging() + "/1/left.pkg"));
     QVERIFY(QFileInfo::exists(Staging() + "/notes/left.pkg"));
+    Sorvane::Test::AsRoot root;
     QVERIFY(QDir(Staging() + "/1").removeRecursively());
     QVERIFY(QDir(Staging() + "/notes").removeRecursively());
 }

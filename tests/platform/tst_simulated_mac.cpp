@@ -4,10 +4,13 @@
 #include <Security/Security.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <cstdio>
 #include <vector>
+
+#include <grp.h>
 
 #include "platform/standin/authorization_record.h"
 #include "simulated_mac.h"
@@ -22,6 +25,74 @@ class TstSimulatedMac : public QObject {
     Q_OBJECT
 
 private slots:
+    // The simulated Mac's system is root's: what the user does there on their own is refused,
+    // by the tools as by the file system, and leaves nothing behind.
+    void usersOwnWritesAreRefused_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");  // MAC/ and SCRATCH/ stand for the folders
+        QTest::addColumn<QString>("error");          // a part of the tool's error text
+        QTest::addColumn<QString>("untouched");      // what must stay missing or unchanged
+        QTest::newRow("bundle copied into /Applications")
+            << "bin/cp" << QStringList{"-R", "SCRATCH/Tool.app", "MAC/Applications/Tool.app"}
+            << "Permission denied"
+            << "Applications/Tool.app";
+        QTest::newRow("folder made in /Library")
+            << "bin/mkdir" << QStringList{"MAC/Library/Application Support/Sorvane"}
+            << "Permission denied"
+            << "Library/Application Support/Sorvane";
+        QTest::newRow("receipts database overwritten")
+            << "bin/cp" << QStringList{"SCRATCH/Tool.pkg", "MAC/var/db/receipts/receipts.db"}
+            << "Permission denied"
+            << "var/db/receipts/receipts.db";
+        QTest::newRow("package installed by the user")
+            << "usr/sbin/installer" << QStringList{"-pkg", "SCRATCH/Tool.pkg", "-target", "/"}
+            << "Must be run as root to install this package."
+            << "var/db/receipts/receipts.db";
+        QTest::newRow("certificate added to the System keychain")
+            << "usr/bin/security" << QStringList{"add-trusted-cert",
+                                                 "-r",
+                                                 "trustRoot",
+                                                 "-k",
+                                                 "MAC/Library/Keychains/System.keychain",
+                                                 "SCRATCH/root.der"}
+            << "SecCertificateAddToKeychain: Write permissions error."
+            << "Library/Keychains/System.keychain";
+        QTest::newRow("administrator's trust set")
+            << "usr/bin/security"
+            << QStringList{"add-trusted-cert", "-d", "-r",
+                           "trustRoot",        "-k", "MAC/Library/Keychains/System.keychain",
+                           "SCRATCH/root.der"}
+            << "The authorization was denied since no user interaction was possible."
+            << "Library/Keychains/System.keychain";
+    }
+    void usersOwnWritesAreRefused() {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QFETCH(QString, untouched);
+        SimulatedMac mac;
+        QVERIFY2(mac.Ok(), mac.Error().constData());
+        SORVANE_FIXTURE({"app", mac.Scratch(QStringLiteral("Tool.app"))});
+        SORVANE_FIXTURE({"pkg", mac.Scratch(QStringLiteral("Tool.pkg")), "--receipt",
+                         "org.sorvane.tool=1.0", "--add",
+                         "Applications/Tool.app=" + mac.Scratch(QStringLiteral("Tool.app"))});
+        SORVANE_FIXTURE({"cert", mac.Scratch(QStringLiteral("root.der")), "--cn", "User Root"});
+        for (QString& a : arguments) {
+            a.replace(QStringLiteral("MAC/"), mac.Path(QString()))
+                .replace(QStringLiteral("SCRATCH/"), mac.Scratch(QString()));
+        }
+        const QByteArray before = ReadAll(mac.Path(untouched));
+
+        const auto run = mac.Tool(tool, arguments);  // as the ordinary user
+        QVERIFY(run.code != 0);
+        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
+        QCOMPARE(QFileInfo::exists(mac.Path(untouched)), !before.isEmpty());
+        QCOMPARE(ReadAll(mac.Path(untouched)), before);
+        QCOMPARE(QFileInfo(mac.Path(QStringLiteral("Applications"))).ownerId(), 0u);
+        QCOMPARE(QFileInfo(mac.Path(QStringLiteral("Applications"))).groupId(),
+                 ::getgrnam("admin") ? ::getgrnam("admin")->gr_gid : 80u);
+    }
+
     void installsSignedPackageAndAddsRootCertificate() {
         SimulatedMac mac;
         QVERIFY2(mac.Ok(), mac.Error().constData());

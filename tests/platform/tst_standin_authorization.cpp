@@ -146,8 +146,9 @@ private slots:
         AuthorizationFree(ref, kAuthorizationFlagDestroyRights);
     }
 
-    // As on a Mac each launch forks a trampoline that nobody waits for, and the tool is not
-    // the caller's child: the caller finds one ended child per launch, the tool never.
+    // As on a Mac each launch forks a trampoline that nobody waits for and that becomes the
+    // tool in its place: the tool is the caller's child while it runs, and the caller finds one
+    // ended child per launch.
     void eachLaunchLeavesItsTrampolineForTheCaller() {
         SimulatedMac mac;
         QVERIFY2(mac.Ok(), mac.Error().constData());
@@ -165,8 +166,8 @@ private slots:
         QCOMPARE(AuthorizationExecuteWithPrivileges(ref, tool.constData(), 0, argv, &pipe),
                  errAuthorizationSuccess);
         QVERIFY(pipe != nullptr);
-        // While the tool runs, none of this process's children is the tool.
-        QCOMPARE(ChildrenRunning(QString::fromUtf8(tool)), 0);
+        // While the tool runs it is this process's child, with nothing between.
+        QCOMPARE(ChildrenRunning(QString::fromUtf8(tool)), 1);
         QFile file;
         QVERIFY(file.open(pipe, QIODevice::ReadOnly, QFileDevice::DontCloseHandle));
         file.readAll();

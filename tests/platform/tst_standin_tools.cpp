@@ -450,8 +450,10 @@ private slots:
         QVERIFY(QDir().mkpath(mac.Path("tmp/elsewhere")));
         QVERIFY(QDir().mkpath(mac.Path("tmp/apps")));
         QVERIFY(QFile::link(mac.Path("tmp/elsewhere"), mac.Path("tmp/apps/X.app")));
+        // Root moves bundles on a Mac; the folders here are root's.
         const Run run = mac.Tool(
-            "bin/mv", options + QStringList{mac.Path("tmp/src/X.app"), mac.Path("tmp/apps/X.app")});
+            "bin/mv", options + QStringList{mac.Path("tmp/src/X.app"), mac.Path("tmp/apps/X.app")},
+            true);
         QCOMPARE(run.code == 0, followed);
         QVERIFY(QFileInfo(mac.Path("tmp/apps/X.app")).isSymLink());
         QCOMPARE(FilesBelow(mac.Path("tmp/elsewhere")),
@@ -461,8 +463,9 @@ private slots:
         // With no link there the source is renamed, with or without -h.
         QVERIFY(QFile::remove(mac.Path("tmp/apps/X.app")));
         const QString from = followed ? mac.Path("tmp/elsewhere/X.app") : mac.Path("tmp/src/X.app");
-        QCOMPARE(mac.Tool("bin/mv", options + QStringList{from, mac.Path("tmp/apps/X.app")}).code,
-                 0);
+        QCOMPARE(
+            mac.Tool("bin/mv", options + QStringList{from, mac.Path("tmp/apps/X.app")}, true).code,
+            0);
         QCOMPARE(ReadAll(mac.Path("tmp/apps/X.app/Contents/Info.plist")), QByteArray("plist"));
     }
 

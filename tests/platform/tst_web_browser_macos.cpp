@@ -179,8 +179,7 @@ void TestWebBrowserMacos::failingDisplayName() {
 void TestWebBrowserMacos::noHandler() {
     MacFixture mac;
     QVERIFY(mac.Create());
-    QVERIFY(AddHandlers(mac, {"mail:Mail.app|Mail"}) &&
-            QDir(mac.At("Applications/Mail.app")).removeRecursively());
+    QVERIFY(AddHandlers(mac, {"mail:Mail.app|Mail"}) && mac.RemoveAt("Applications/Mail.app"));
     const std::unique_ptr<WebBrowser> browser = WebBrowser::Create();
     QCOMPARE(int(browser->GetType()), int(Type::kNone));
     QCOMPARE(browser->Name(), std::string());

@@ -1,5 +1,9 @@
 #include "tests/support/test_log.h"
 
+#include <unistd.h>
+
+#include "tests/support/privilege.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,6 +19,10 @@ std::unique_ptr<QTemporaryDir> UseTempDataDir() {
         return nullptr;
     }
     QDir(dir->path()).mkdir(QStringLiteral("Downloads"));
+    // The program's data folder and Downloads are its user's, who is not root under the suite.
+    if (::geteuid() == 0 && UserUid() != static_cast<uid_t>(-1) && !GiveToUser(dir->path())) {
+        return nullptr;
+    }
     Core::GlobalHolder::DataDir() = dir->path().toStdString();
     Core::GlobalHolder::DownloadDir() = QDir(dir->path()).filePath("Downloads").toStdString();
     Core::Logger::Enable(true);

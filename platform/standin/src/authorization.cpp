@@ -100,37 +100,28 @@ void WriteStatus(int fd, OSStatus status) {
     (void)!::write(fd, &status, sizeof status);
 }
 
-// Forks the trampoline, as a Mac does, and never waits for it. The trampoline reports a refusal
-// (`refusal` not 0) or a tool that cannot be executed on the notify pipe and exits, left for the
-// caller to collect; otherwise it starts the tool as its own child, with the communications
-// socket as standard input and output, and exits. `*comm` gets the caller's end of the socket.
+// Forks and executes the set-uid trampoline of the simulated Mac, as a Mac does, and never
+// waits for it. A refusal (`refusal` not 0) or a trampoline that refuses or cannot execute the
+// tool is reported on the notify pipe and the child exits, left for the caller to collect;
+// otherwise the trampoline becomes the tool, the caller's child, with the communications socket
+// as standard input and output. `*comm` gets the caller's end of the socket.
 OSStatus Trampoline(OSStatus refusal, const char* tool, char* const* arguments, const QString& root,
                     int* comm) {
-    std::vector<std::string> strings{tool ? tool : ""};
+    const std::string trampoline =
+        QFile::encodeName(InSysroot(root, kTrampolineFile)).toStdString();
+    std::vector<std::string> strings{trampoline, std::string(), tool ? tool : ""};
     for (char* const* a = arguments; a && *a; ++a) {
         strings.emplace_back(*a);
     }
     std::vector<std::string> environment;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind(std::string(kSysrootVariable) + "=", 0) != 0 &&
-            entry.rfind(std::string(kPrivilegedVariable) + "=", 0) != 0) {
+        if (entry.rfind(std::string(kSysrootVariable) + "=", 0) != 0) {
             environment.push_back(entry);
         }
     }
     environment.push_back(std::string(kSysrootVariable) + "=" +
                           QFile::encodeName(root).toStdString());
-    environment.push_back(std::string(kPrivilegedVariable) + "=1");
-    std::vector<char*> argv;
-    for (auto& s : strings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& s : environment) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
 
     int sockets[2];
     int notify[2];
@@ -142,35 +133,40 @@ OSStatus Trampoline(OSStatus refusal, const char* tool, char* const* arguments, 
         ::close(sockets[1]);
         return errAuthorizationToolExecuteFailure;
     }
-    const pid_t trampoline = ::fork();
-    if (trampoline == 0) {
+    // The trampoline learns the notify pipe by its number; the child keeps it across exec.
+    strings[1] = std::to_string(notify[1]);
+    std::vector<char*> argv;
+    for (auto& s : strings) {
+        argv.push_back(s.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& s : environment) {
+        envp.push_back(s.data());
+    }
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
         if (refusal != errAuthorizationSuccess) {
             WriteStatus(notify[1], refusal);
             ::_exit(1);
         }
+        ::fcntl(notify[1], F_SETFD, 0);
         ::dup2(sockets[1], 0);
         ::dup2(sockets[1], 1);
-        const pid_t started = ::fork();
-        if (started == 0) {
-            ::execve(argv[0], argv.data(), envp.data());
-            WriteStatus(notify[1], errAuthorizationToolExecuteFailure);
-            ::_exit(127);
-        }
-        if (started < 0) {
-            WriteStatus(notify[1], errAuthorizationToolExecuteFailure);
-            ::_exit(1);
-        }
-        ::_exit(0);
+        ::execve(argv[0], argv.data(), envp.data());
+        WriteStatus(notify[1], errAuthorizationToolExecuteFailure);
+        ::_exit(127);
     }
     ::close(sockets[1]);
     ::close(notify[1]);
-    if (trampoline < 0) {
+    if (child < 0) {
         ::close(sockets[0]);
         ::close(notify[0]);
         return errAuthorizationToolExecuteFailure;
     }
-    // End of file: the trampoline has gone and the tool was executed.
+    // End of file: the tool was executed in the trampoline's place.
     OSStatus status = errAuthorizationSuccess;
     ssize_t got = 0;
     do {

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Sorvane::Standin {
@@ -54,14 +54,47 @@ bool IsInside(const QString& root, const QString& path) {
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    // Plain system calls: a privileged tool keeps the user's real uid, and access checks by the
+    // real uid (QSaveFile's) would refuse root what it may write.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray temporary = name + ".XXXXXX";
+    const auto fail = [&](int fd) {
+        const int code = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+        }
         if (error) {
-            *error = file.errorString();
+            *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") +
+                     QString::fromLocal8Bit(std::strerror(code));
         }
         return false;
+    };
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return fail(-1);
     }
+    // An existing file keeps its mode; a new one is readable by all.
+    struct stat existing {};
+    const mode_t mode =
+        ::stat(name.constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t got = ::write(fd, bytes.constData() + written, bytes.size() - written);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return fail(fd);
+        }
+        written += got;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 ||
+        ::rename(temporary.constData(), name.constData()) != 0) {
+        return fail(fd);
+    }
+    ::close(fd);
     return true;
 }
 

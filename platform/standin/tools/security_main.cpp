@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
     PutKeychainEntry(&entries, {der});
     QString error;
     if (!SaveKeychain(keychain, entries, &error)) {
-        return Fail(kTool, error);
+        // A keychain the user may not write, as the System keychain is (errSecWrPerm).
+        return Fail(kTool, IsPrivileged() ? error
+                                          : QStringLiteral("SecCertificateAddToKeychain: Write "
+                                                           "permissions error."));
     }
     const QString answer = TakeTrustAnswer(root);
     if (answer == QLatin1String("cancel")) {

@@ -24,7 +24,7 @@ QString ToolSysroot() {
 }
 
 bool IsPrivileged() {
-    return qEnvironmentVariable(kPrivilegedVariable) == QLatin1String("1");
+    return ::geteuid() == 0;
 }
 
 QStringList ToolArguments(int argc, char** argv) {
@@ -157,7 +157,11 @@ bool FailureInjected(const QString& root, const char* tool, const QStringList& a
         std::_Exit(0);
     }
     if (behaviour == QLatin1String("stubborn")) {
-        // Outlives SIGTERM, printing who sent it, then exits 0 after `ms`.
+        // Outlives SIGTERM, printing who sent it, then exits 0 after `ms`. Run by root, it makes
+        // its real uid root's as well, as some tools do: then only root may signal it.
+        if (::geteuid() == 0 && ::setuid(0) != 0) {
+            std::_Exit(3);
+        }
         std::signal(SIGPIPE, SIG_IGN);
         struct sigaction action = {};
         action.sa_sigaction = TermSender;

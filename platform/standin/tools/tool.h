@@ -9,7 +9,7 @@ namespace Sorvane::Standin {
 // The simulated Mac the running tool lies in; when it lies in none (a tool run from the build
 // folder), the one SORVANE_SYSROOT names. Empty when there is neither.
 QString ToolSysroot();
-// Whether the tool was started by AuthorizationExecuteWithPrivileges.
+// Whether the tool runs as root (effective uid 0), as a privileged launch makes it.
 bool IsPrivileged();
 QStringList ToolArguments(int argc, char** argv);
 void Out(const QString& line);

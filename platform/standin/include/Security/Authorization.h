@@ -33,6 +33,7 @@ enum {
     errAuthorizationInteractionNotAllowed = -60007,
     errAuthorizationInternal = -60008,
     errAuthorizationToolExecuteFailure = -60031,
+    errAuthorizationToolEnvironmentError = -60032,
 };
 
 typedef struct {
