@@ -13,6 +13,7 @@
 #include "core/logger.h"
 #include "platform/macos/authorization.h"
 #include "platform/macos/configured_sites.h"
+#include "platform/macos/mac_lock.h"
 #include "platform/macos/mac_path.h"
 #include "platform/macos/staging.h"
 #include "platform/macos/tool_run.h"

@@ -10,6 +10,7 @@
 #include "core/logger.h"
 #include "platform/macos/authorization.h"
 #include "platform/macos/cert_macos.h"
+#include "platform/macos/mac_lock.h"
 #include "platform/macos/mac_path.h"
 #include "platform/macos/staging.h"
 
