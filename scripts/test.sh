@@ -31,11 +31,20 @@ configure_and_build() {
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_SUPPRESSIONS:+:suppressions=$TSAN_SUPPRESSIONS}"
-if [ -f "$ROOT/tests/tsan.supp" ]; then
-  export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$ROOT/tests/tsan.supp"
+# The sanitizers of the program's processes read their suppressions as the unprivileged user,
+# who may not reach the clone (it can lie below a folder of root's alone): copies in a folder
+# under /tmp that every user can read.
+SUPPRESSIONS="$(mktemp -d /tmp/sorvane-suppressions.XXXXXX)"
+trap 'rm -rf "$SUPPRESSIONS"' EXIT
+chmod 755 "$SUPPRESSIONS"
+for supp in tsan lsan; do
+  if [ -f "$ROOT/tests/$supp.supp" ]; then install -m 644 "$ROOT/tests/$supp.supp" "$SUPPRESSIONS/"; fi
+done
+if [ -f "$SUPPRESSIONS/tsan.supp" ]; then
+  export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$SUPPRESSIONS/tsan.supp"
 fi
-if [ -f "$ROOT/tests/lsan.supp" ]; then
-  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
+if [ -f "$SUPPRESSIONS/lsan.supp" ]; then
+  export LSAN_OPTIONS="suppressions=$SUPPRESSIONS/lsan.supp"
 fi
 
 echo "== Mac build: generate for Darwin (no compile) =="
